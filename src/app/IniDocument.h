@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// An INI file held as its raw lines, following the Windows private-profile
+// rules: section and key names match without regard to case, a value is what
+// follows the first "=", a write replaces a key in place or appends it to its
+// section (or a new section at the end). Lines it does not understand are kept
+// byte for byte.
+class IniDocument
+{
+public:
+    static IniDocument FromBytes(const QByteArray& bytes);
+
+    std::optional<QString> Value(const QString& section, const QString& key) const;
+    void SetValue(const QString& section, const QString& key, const QString& value);
+    QByteArray ToBytes() const;
+
+private:
+    struct Line
+    {
+        QByteArray text; // without its line end
+        QByteArray end;  // "\r\n", "\n", "\r" or "" for the last line
+    };
+
+    // Index of the section's header line, or -1.
+    qsizetype FindSection(const QString& section) const;
+    // Index of the key's line in the section starting after `header`, or -1.
+    qsizetype FindKey(qsizetype header, const QString& key) const;
+    // Index one past the last non-blank line of the section.
+    qsizetype SectionInsertPoint(qsizetype header) const;
+
+    QList<Line> m_lines;
+};

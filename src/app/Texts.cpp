@@ -1,0 +1,67 @@
+#include "app/Texts.h"
+
+
+namespace Texts
+{
+namespace
+{
+QString FromEnvOr(const char* name, const char* fallback)
+{
+    const QByteArray value = qgetenv(name);
+    return QString::fromUtf8(value.isEmpty() ? QByteArray(fallback) : value);
+}
+} // namespace
+
+QString WebBase()
+{
+    QString base = FromEnvOr("VELQUIN_WEB_BASE", VELQUIN_DEFAULT_WEB_BASE);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+QString ApiBase()
+{
+    QString base = FromEnvOr("VELQUIN_API_BASE", VELQUIN_DEFAULT_API_BASE);
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    return base;
+}
+
+QString Text(int id)
+{
+    switch (id) {
+    case GameName:
+        return QStringLiteral("Solvane");
+    case ProductTitle:
+        return QStringLiteral("Solvane极速登录器");
+    case PayPage:
+        return WebBase() + QStringLiteral("/link/pay?gid=sv");
+    case OfficialSite:
+        return WebBase() + QStringLiteral("/html/solvane/");
+    case LoginPage:
+        return WebBase() + QStringLiteral("/guest/c/sv/login.php");
+    case OverlayText:
+        return QStringLiteral("缓存清理中，请稍后……");
+    case UpdateCacheName:
+        return QStringLiteral("/VELTtmp");
+    case PlatformFolder:
+        return QStringLiteral("/VELT/");
+    case PlatformName:
+    case ShortcutPrefix:
+        return QStringLiteral("VELT");
+    case ApiBaseUrl:
+        return ApiBase();
+    case VersionQuery:
+        return QStringLiteral("clientversion2.php?g=sv&p=VELT&v=");
+    case ServerListPage:
+        return WebBase() + QStringLiteral("/guest/c/sv/serverlist.php");
+    case SettingsPage:
+        return QStringLiteral("qrc:/settings/index.html");
+    case SettingsFileName:
+        return QStringLiteral("res/systemset.ini");
+    default:
+        return QString();
+    }
+}
+} // namespace Texts

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+
+// Skin pictures are compiled in as ":/png/<id>.png".
+// A null image when the id has no picture or its bytes do not decode.
+QImage LoadPngImage(int id);
+
+// Pixel-size "arial" font, falling back to the generic sans-serif family.
+QFont CreateArialFont(qreal pixelSize);

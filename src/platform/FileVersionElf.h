@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+
+// Contents of the section `.fileversion` of an ELF file; nullopt when the file
+// is not a readable ELF file or has no such section.
+std::optional<QByteArray> ReadFileVersionSection(const QString& path);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Where the desktop keeps per-user things, as the XDG base directory rules say.
+namespace Paths
+{
+// $XDG_DATA_HOME, else ~/.local/share; no trailing slash.
+QString AppDataFolder();
+// The XDG desktop folder (user-dirs.dirs), else ~/Desktop; empty when there is no home.
+QString DesktopFolder();
+// $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
+QString AutostartFolder();
+// Full path of the running program file.
+QString OwnProgramPath();
+} // namespace Paths

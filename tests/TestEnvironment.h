@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Every test program runs in a private world: HOME and the XDG folders point
+// into one temporary folder made at start and removed at exit, so no test ever
+// sees the real home folder.
+namespace TestEnvironment
+{
+// The temporary home of this test program.
+QString Home();
+// The data folder's "res" subfolder, created empty.
+QString MakeResFolder();
+// Removes everything below the temporary home but keeps the home itself.
+void ClearHome();
+// Path of the built client program.
+QString ClientProgram();
+// Writes `bytes` to `path`, creating parent folders.
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+} // namespace TestEnvironment
