@@ -7,10 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-namespace TestEnvironment
-{
-namespace
-{
+namespace TestEnvironment {
+namespace {
 QTemporaryDir& TempHome()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velquin-test-XXXXXX"));
@@ -33,14 +31,16 @@ QString MakeResFolder()
 void ClearHome()
 {
     QDir home(Home());
-    for (const QFileInfo& entry : home.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& entry :
+         home.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.filePath()).removeRecursively();
         else
             QFile::remove(entry.filePath());
     }
     QDir().mkpath(Home() + QStringLiteral("/.runtime"));
-    QFile::setPermissions(Home() + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(Home() + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QString ClientProgram()

@@ -5,8 +5,7 @@
 // Every test program runs in a private world: HOME and the XDG folders point
 // into one temporary folder made at start and removed at exit, so no test ever
 // sees the real home folder.
-namespace TestEnvironment
-{
+namespace TestEnvironment {
 // The temporary home of this test program.
 QString Home();
 // The data folder's "res" subfolder, created empty.

@@ -11,8 +11,7 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
-namespace
-{
+namespace {
 void PointHomeAtTemporaryFolder()
 {
     const QByteArray home = QFile::encodeName(TestEnvironment::Home());

@@ -7,8 +7,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-namespace
-{
+namespace {
 QStringList ArgumentsAfterProgram(int argc, char* argv[])
 {
     QStringList arguments;
@@ -37,6 +36,7 @@ int CVelquinApp::RunClient(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("Solvane极速登录器"), QStringLiteral("游戏窗口即将推出。"));
+    QMessageBox::information(nullptr, QStringLiteral("Solvane极速登录器"),
+                             QStringLiteral("游戏窗口即将推出。"));
     return 0;
 }

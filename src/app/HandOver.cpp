@@ -9,8 +9,7 @@
 
 #include <exception>
 
-namespace
-{
+namespace {
 const QString kSeparator = QStringLiteral("=====================");
 
 bool CopyAndStart(const QString& target)

@@ -1,7 +1,6 @@
 #include "app/IniDocument.h"
 
-namespace
-{
+namespace {
 const QByteArray kCrLf("\r\n");
 
 std::optional<QByteArray> SectionName(const QByteArray& line)

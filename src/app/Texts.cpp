@@ -1,10 +1,7 @@
 #include "app/Texts.h"
 
-
-namespace Texts
-{
-namespace
-{
+namespace Texts {
+namespace {
 QString FromEnvOr(const char* name, const char* fallback)
 {
     const QByteArray value = qgetenv(name);

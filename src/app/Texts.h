@@ -4,8 +4,7 @@
 
 // The program's texts, by the numbers the rest of the code uses for them.
 // Addresses are built from the deployment values (WebBase, ApiBase).
-namespace Texts
-{
+namespace Texts {
 enum Id
 {
     GameName = 102,         // "Solvane"

@@ -14,8 +14,8 @@ QString FormatUpdateLogLine(const QDateTime& when, const QString& message)
 {
     const QDate d = when.date();
     const QTime t = when.time();
-    return QString::asprintf("%2d-%2d-%2d %2d:%2d:%2d : \t", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                             t.second()) +
+    return QString::asprintf("%2d-%2d-%2d %2d:%2d:%2d : \t", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second()) +
            QStringLiteral("UpdateModule\t") + message;
 }
 

@@ -8,8 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 int CopyBytes(int from, int to)
 {
     char buffer[1 << 16];
@@ -42,15 +41,17 @@ int CopyFileAtomically(const QString& source, const QString& target)
     const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0)
         return errno;
-    struct stat sourceStat {};
+    struct stat sourceStat
+    {
+    };
     if (::fstat(from, &sourceStat) != 0) {
         const int error = errno;
         ::close(from);
         return error;
     }
     const QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                                        QStringLiteral(".XXXXXX"));
+    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
+                                        targetInfo.fileName() + QStringLiteral(".XXXXXX"));
     const int to = ::mkostemp(temp.data(), O_CLOEXEC);
     if (to < 0) {
         const int error = errno;

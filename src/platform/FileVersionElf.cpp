@@ -9,8 +9,7 @@
 #include <libelf.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 std::optional<QByteArray> FindSection(Elf* elf)
 {
     size_t namesIndex = 0;

@@ -5,10 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace Paths
-{
-namespace
-{
+namespace Paths {
+namespace {
 QString Home()
 {
     return QString::fromLocal8Bit(qgetenv("HOME"));

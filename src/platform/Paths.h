@@ -3,8 +3,7 @@
 #include <QString>
 
 // Where the desktop keeps per-user things, as the XDG base directory rules say.
-namespace Paths
-{
+namespace Paths {
 // $XDG_DATA_HOME, else ~/.local/share; no trailing slash.
 QString AppDataFolder();
 // The XDG desktop folder (user-dirs.dirs), else ~/Desktop; empty when there is no home.
