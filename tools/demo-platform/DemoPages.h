@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+// The pages of the demo platform. Every page is static text; the few values a
+// page needs (token, server number, target address) it reads from its own query.
+namespace DemoPages {
+// Login page of the game, 619 x 380 pixels. Its 登录 button goes through the
+// game-code address and then, a moment later, straight to the game address.
+std::string LoginPage();
+// The playable game behind the game address.
+std::string GamePage();
+// Server list page, 419 x 388 pixels, with a "closebtn" element.
+std::string ServerListPage();
+std::string PayPage();
+std::string OfficialSite();
+std::string NotFoundPage();
+// The VELT logo (SVG) the pages show.
+std::string Logo();
+
+// Pages for automated tests.
+std::string TestIndexPage();
+// Navigates to the address in its "to" query value after "delay" milliseconds.
+std::string NavigatePage();
+// Holds an iframe with FramePage.
+std::string IframePage();
+std::string FramePage();
+// Offers (and with auto=1 tries) game addresses that are not http(s).
+std::string BadGameUrlsPage();
+// Navigates to a game-code address of the test pages and nowhere else.
+std::string GameCodeOnlyPage();
+// The page a game-code address of the test pages leads to, when nothing cancels it.
+std::string GameCodeReachedPage();
+// The first part of a page that keeps loading.
+std::string SlowPageHead();
+std::string SlowPageTail();
+
+// The game address a game code leads to; server and token are taken as given
+// when they are plain (digits, letters), replaced by defaults otherwise.
+std::string GameAddress(const std::string& server, const std::string& token, bool clientPc);
+} // namespace DemoPages

@@ -1,0 +1,54 @@
+// velt-demo-platform: a local stand-in for the VELT web and interface servers.
+//
+//   velt-demo-platform [--port N]
+//
+// Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
+// "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
+// and logs every answered request as "<method> <path?query> <status>" on stderr.
+
+#include "DemoServer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+bool ParsePort(const char* text, int& port)
+{
+    if (!text || !*text || std::strlen(text) > 5)
+        return false;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    port = std::stoi(text);
+    return port <= 65535;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: velt-demo-platform [--port N]   (N = 0 picks a free port)\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && ParsePort(argv[i + 1], port))
+            ++i;
+        else
+            return Usage();
+    }
+
+    DemoServer server;
+    const int bound = server.Bind(port);
+    if (bound <= 0) {
+        std::fprintf(stderr, "velt-demo-platform: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("listening on http://127.0.0.1:%d\n", bound);
+    std::fflush(stdout);
+    return server.Run() ? 0 : 1;
+}
