@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class CGameWnd;
+class QWebChannel;
+class QWebEngineNewWindowRequest;
+class SDocEvtHandler;
+
+Q_DECLARE_LOGGING_CATEGORY(lcGameView)
+
+// The view that shows the game page inside the game window. The right mouse
+// button never reaches the page and there is no context menu; a left press
+// into the page closes the game window's drop-down; link clicks are traced to
+// the "velquin.gameview" debug log; pages asking for a new window get the
+// system's default browser instead.
+class CMyHtmlView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    explicit CMyHtmlView(QWidget* parent = nullptr);
+    ~CMyHtmlView() override;
+
+    // Set by the game window once its pop-ups exist; not owned.
+    CGameWnd* m_pGameWnd = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InstallClickTracing();
+    void WatchInputWidget(QObject* child);
+    void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void OnLoadFinished(bool ok);
+
+    SDocEvtHandler* m_pEventSink = nullptr;
+    QWebChannel* m_pChannel = nullptr;
+    // Reloads after a renderer death since the last good load; a page that
+    // kills its renderer every time is not reloaded forever.
+    int m_nCrashReloads = 0;
+};
