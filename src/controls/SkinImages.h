@@ -7,5 +7,9 @@
 // A null image when the id has no picture or its bytes do not decode.
 QImage LoadPngImage(int id);
 
+// Window backgrounds are compiled in as ":/bmp/<id>.png" (opaque; pure green
+// RGB(0,255,0) marks see-through pixels). A null image when missing.
+QImage LoadBitmapImage(int id);
+
 // Pixel-size "arial" font, falling back to the generic sans-serif family.
 QFont CreateArialFont(qreal pixelSize);

@@ -1,0 +1,18 @@
+#include "CGdiPlusBitmapResource.h"
+
+#include "SkinImages.h"
+
+bool CGdiPlusBitmapResource::LoadPngResource(int id)
+{
+    Clear();
+    QImage image = LoadPngImage(id);
+    if (image.isNull())
+        return false;
+    m_pGdipBitmap = std::make_unique<QImage>(std::move(image));
+    return true;
+}
+
+void CGdiPlusBitmapResource::Clear()
+{
+    m_pGdipBitmap.reset();
+}

@@ -1,0 +1,39 @@
+#include "SkinImages.h"
+
+#include <QFile>
+
+namespace {
+QImage LoadImageResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QImage image;
+    if (bytes.isEmpty() || !image.loadFromData(bytes, "PNG"))
+        return {};
+    return image;
+}
+} // namespace
+
+QImage LoadPngImage(int id)
+{
+    return LoadImageResource(QStringLiteral(":/png/%1.png").arg(id));
+}
+
+QImage LoadBitmapImage(int id)
+{
+    return LoadImageResource(QStringLiteral(":/bmp/%1.png").arg(id));
+}
+
+QFont CreateArialFont(qreal pixelSize)
+{
+    // Font matching falls back through the style hint when no Arial (or an
+    // alias of it) is installed.
+    QFont font(QStringLiteral("arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    return font;
+}

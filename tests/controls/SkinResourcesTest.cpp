@@ -1,0 +1,154 @@
+#include "controls/CGdiPlusBitmapResource.h"
+#include "controls/SkinImages.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+// A picture compiled into this test only, whose bytes are not a PNG.
+constexpr int BrokenPictureId = 60000;
+
+struct SizedIds
+{
+    QList<int> ids;
+    QSize size;
+};
+
+const QList<SizedIds>& PngTable()
+{
+    static const QList<SizedIds> table = {
+        {{172}, {96, 30}},
+        {{203}, {74, 30}},
+        {{206}, {87, 30}},
+        {{207, 208, 209, 210, 213, 217, 220, 221, 227, 228, 229, 230}, {22, 22}},
+        {{214, 224, 234}, {60, 31}},
+        {{215, 216, 218, 222, 223, 225, 232, 233, 235}, {58, 31}},
+        {{219, 226, 236}, {59, 31}},
+        {{239}, {82, 49}},
+        {{248, 249}, {79, 26}},
+        {{252}, {79, 24}},
+        {{253}, {79, 23}},
+        {{275}, {1, 1}},
+        {{276, 277, 278, 279}, {23, 23}},
+    };
+    return table;
+}
+
+bool IsKeyGreen(QRgb c)
+{
+    return qRed(c) == 0 && qGreen(c) == 255 && qBlue(c) == 0;
+}
+
+bool LooksGreenish(QRgb c)
+{
+    return qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40;
+}
+} // namespace
+
+TEST(SkinResources, EveryPngPictureHasItsSize)
+{
+    for (const SizedIds& row : PngTable()) {
+        for (int id : row.ids) {
+            const QImage image = LoadPngImage(id);
+            ASSERT_FALSE(image.isNull()) << id;
+            EXPECT_EQ(image.size(), row.size) << id;
+            EXPECT_TRUE(image.hasAlphaChannel()) << id;
+        }
+    }
+}
+
+TEST(SkinResources, ConfirmationButtonPicturesDoNotExist)
+{
+    for (int id = 242; id <= 247; ++id) {
+        EXPECT_TRUE(LoadPngImage(id).isNull()) << id;
+        CGdiPlusBitmapResource bitmap;
+        EXPECT_FALSE(bitmap.LoadPngResource(id)) << id;
+        EXPECT_FALSE(bitmap.IsLoaded()) << id;
+    }
+}
+
+TEST(SkinResources, WindowBackgroundsHaveTheirSizes)
+{
+    const QList<QPair<int, QSize>> table = {
+        {129, {640, 414}}, {155, {430, 183}}, {156, {111, 120}}, {258, {430, 414}}, {280, {429, 421}}};
+    for (const auto& [id, size] : table) {
+        const QImage image = LoadBitmapImage(id);
+        ASSERT_FALSE(image.isNull()) << id;
+        EXPECT_EQ(image.size(), size) << id;
+        EXPECT_FALSE(image.hasAlphaChannel()) << id;
+    }
+    EXPECT_TRUE(LoadBitmapImage(130).isNull());
+}
+
+// Rounded windows cut their corners by the pure-green pixels; a blended edge
+// pixel would show as a green fringe.
+TEST(SkinResources, RoundedBackgroundsHaveCleanKeyColourCorners)
+{
+    for (int id : {129, 280}) {
+        const QImage image = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);
+        const int w = image.width();
+        const int h = image.height();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            EXPECT_TRUE(IsKeyGreen(image.pixel(corner)))
+                << id << " corner " << corner.x() << "," << corner.y();
+        EXPECT_FALSE(IsKeyGreen(image.pixel(w / 2, 0))) << id;
+        EXPECT_FALSE(IsKeyGreen(image.pixel(w / 2, h / 2))) << id;
+        int fringe = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                fringe += !IsKeyGreen(image.pixel(x, y)) && LooksGreenish(image.pixel(x, y));
+        EXPECT_EQ(fringe, 0) << id;
+    }
+}
+
+TEST(SkinResources, ShadeIsOneTranslucentBlackPixel)
+{
+    const QImage shade = LoadPngImage(275).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shade.pixel(0, 0), qRgba(0, 0, 0, 230));
+}
+
+TEST(SkinResources, ApplicationIconIsSquare)
+{
+    QImage icon(QStringLiteral(":/icon/273.png"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.width(), icon.height());
+    EXPECT_GE(icon.width(), 64);
+}
+
+TEST(SkinResources, UndecodableBytesGiveNoImage)
+{
+    EXPECT_TRUE(LoadPngImage(BrokenPictureId).isNull());
+    CGdiPlusBitmapResource bitmap;
+    ASSERT_TRUE(bitmap.LoadPngResource(207));
+    EXPECT_FALSE(bitmap.LoadPngResource(BrokenPictureId));
+    EXPECT_FALSE(bitmap.IsLoaded());
+    EXPECT_TRUE(bitmap.Bitmap().isNull());
+}
+
+TEST(SkinResources, LoadingAgainReplacesTheBitmap)
+{
+    CGdiPlusBitmapResource bitmap;
+    ASSERT_TRUE(bitmap.LoadPngResource(207));
+    ASSERT_TRUE(bitmap.LoadPngResource(172));
+    EXPECT_EQ(bitmap.Bitmap().size(), QSize(96, 30));
+    EXPECT_EQ(bitmap.Bitmap(), LoadPngImage(172));
+
+    EXPECT_FALSE(bitmap.LoadPngResource(242));
+    EXPECT_FALSE(bitmap.IsLoaded());
+
+    ASSERT_TRUE(bitmap.LoadPngResource(207));
+    bitmap.Clear();
+    EXPECT_FALSE(bitmap.IsLoaded());
+}
+
+TEST(SkinResources, ArialFontHasThePixelSizeAndARegularFace)
+{
+    const QFont font = CreateArialFont(14);
+    const QFontInfo info(font);
+    EXPECT_EQ(info.pixelSize(), 14);
+    EXPECT_FALSE(info.italic());
+    EXPECT_EQ(info.weight(), QFont::Normal);
+    EXPECT_GT(QFontMetrics(font).horizontalAdvance(QStringLiteral("1.0.0.9")), 0);
+    EXPECT_EQ(QFontInfo(CreateArialFont(9.6)).pixelSize(), 10);
+}

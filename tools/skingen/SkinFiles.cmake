@@ -1,0 +1,19 @@
+# The skin pictures that velquin_skingen draws, relative to VELQUIN_SKIN_DIR.
+set(VELQUIN_SKIN_DIR "${PROJECT_BINARY_DIR}/res")
+set(_skin_png_ids
+    172 203 206
+    207 208 209 210 213 217 220 221 227 228 229 230
+    214 224 234
+    215 216 218 222 223 225 232 233 235
+    219 226 236
+    239 248 249 252 253
+    275 276 277 278 279)
+set(_skin_bmp_ids 129 155 156 258 280)
+set(VELQUIN_SKIN_FILES "icon/273.png")
+foreach(_id IN LISTS _skin_png_ids)
+    list(APPEND VELQUIN_SKIN_FILES "png/${_id}.png")
+endforeach()
+foreach(_id IN LISTS _skin_bmp_ids)
+    list(APPEND VELQUIN_SKIN_FILES "bmp/${_id}.png")
+endforeach()
+list(TRANSFORM VELQUIN_SKIN_FILES PREPEND "${VELQUIN_SKIN_DIR}/" OUTPUT_VARIABLE VELQUIN_SKIN_PATHS)
