@@ -2,10 +2,10 @@
 
 #include "app/HandOver.h"
 #include "app/StartupMode.h"
+#include "game/CGameWnd.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 
 namespace {
 QStringList ArgumentsAfterProgram(int argc, char* argv[])
@@ -36,7 +36,10 @@ int CVelquinApp::RunClient(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("Solvane极速登录器"),
-                             QStringLiteral("游戏窗口即将推出。"));
+    // No application loop: the game window's modal run is the main loop, and a
+    // hidden game window does not end the client.
+    QApplication::setQuitOnLastWindowClosed(false);
+    CGameWnd gameWnd;
+    gameWnd.exec();
     return 0;
 }

@@ -18,6 +18,7 @@ Q_LOGGING_CATEGORY(lcGameView, "velquin.gameview")
 
 namespace {
 constexpr int kMaxCrashReloads = 3;
+constexpr int kCrashReloadDelayMs = 1000;
 const QString kSinkName = QStringLiteral("clickSink");
 
 // Runs in the isolated world of every document and frame: the page's own
@@ -164,7 +165,9 @@ void CMyHtmlView::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTermina
     }
     ++m_nCrashReloads;
     qCWarning(lcGameView, "game page renderer ended (status %d, code %d); reloading", int(status), exitCode);
-    QTimer::singleShot(0, this, [this] { reload(); });
+    // Reloading at once races the engine's clean-up of the dead process and
+    // gets the new renderer killed too; a moment later the reload is clean.
+    QTimer::singleShot(kCrashReloadDelayMs, this, [this] { reload(); });
 }
 
 void CMyHtmlView::OnLoadFinished(bool ok)

@@ -1,0 +1,347 @@
+#include "DemoPlatform.h"
+#include "GameTestSupport.h"
+#include "app/Texts.h"
+#include "controls/SkinImages.h"
+#include "game/CGameWnd.h"
+#include "login/CVelquinDlg.h"
+#include "login/WebFormLogin.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace GameTestSupport;
+
+namespace {
+const QString kGamePath = QStringLiteral("/sv/game.php?mode=clientwindow&server=1&token=test");
+constexpr int kStrip = CGameWnd::kTitleHeight;
+
+QRect WorkArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// The window's own surface (the title strip), without its children.
+QImage OwnSurface(CGameWnd& wnd)
+{
+    QImage image(wnd.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    wnd.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// Whether row `y` of `strip` from `x0` on shows `piece` (tiled when `tiled`),
+// over the piece's opaque pixels and for `width` pixels.
+bool ShowsPiece(const QImage& strip, int x0, int width, const QImage& piece, int y, bool tiled = false)
+{
+    if (piece.isNull())
+        return false;
+    for (int dx = 0; dx < width; ++dx) {
+        const QColor expected = piece.pixelColor(tiled ? dx % piece.width() : dx, y);
+        if (expected.alpha() == 255 && strip.pixelColor(x0 + dx, y) != expected)
+            return false;
+    }
+    return true;
+}
+
+bool RoundedCorners(const QRegion& mask, const QSize& size)
+{
+    const int w = size.width();
+    const int h = size.height();
+    return !mask.contains(QPoint(0, 0)) && !mask.contains(QPoint(w - 1, 0)) &&
+           !mask.contains(QPoint(0, h - 1)) && !mask.contains(QPoint(w - 1, h - 1)) &&
+           mask.contains(QPoint(8, 8)) && mask.contains(QPoint(w / 2, 0)) &&
+           mask.contains(QPoint(w - 9, h - 9));
+}
+
+bool SquareCorners(const QRegion& mask, const QSize& size)
+{
+    return mask == QRegion(0, 0, size.width(), size.height());
+}
+
+class GameWndTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_platform = new DemoPlatform;
+        ASSERT_TRUE(s_platform->Start());
+        s_left = LoadPngImage(203);
+        s_mid = LoadPngImage(172);
+        s_right = LoadPngImage(206);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_platform;
+        s_platform = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_left.isNull() || s_mid.isNull() || s_right.isNull());
+        m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+        m_wnd->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
+    }
+
+    CGameWnd& Wnd() { return *m_wnd; }
+
+    // The view shows the demo game and its script runs.
+    bool WaitForGame()
+    {
+        const QUrl game(s_platform->Url(kGamePath));
+        return QTest::qWaitFor([&] { return Wnd().m_view.url() == game; }, kPageTimeoutMs) &&
+               WaitForScript(Wnd().m_view.page(), QStringLiteral("typeof __events === 'object'"));
+    }
+
+    // Left and right pieces at both ends of the strip, the middle tiled between.
+    void ExpectStripPainted()
+    {
+        const QImage strip = OwnSurface(Wnd());
+        const int w = Wnd().width();
+        for (int y : {10, 20}) {
+            EXPECT_TRUE(ShowsPiece(strip, 0, s_left.width(), s_left, y)) << "left, row " << y;
+            EXPECT_TRUE(
+                ShowsPiece(strip, s_left.width(), w - s_left.width() - s_right.width(), s_mid, y, true))
+                << "middle, row " << y;
+            EXPECT_TRUE(ShowsPiece(strip, w - s_right.width(), s_right.width(), s_right, y))
+                << "right, row " << y;
+        }
+    }
+
+    void ExpectMaximised()
+    {
+        EXPECT_TRUE(Wnd().m_bMaximized);
+        EXPECT_EQ(Wnd().geometry(), WorkArea());
+        EXPECT_EQ(Wnd().m_view.geometry(),
+                  QRect(0, kStrip, WorkArea().width(), WorkArea().height() - kStrip));
+        EXPECT_TRUE(Wnd().m_btnRestore.isVisible());
+        EXPECT_FALSE(Wnd().m_btnMax.isVisible());
+        EXPECT_TRUE(RoundedCorners(Wnd().mask(), Wnd().size()));
+    }
+
+    void ExpectRestored()
+    {
+        QRect centred(QPoint(), CGameWnd::kNormalSize);
+        centred.moveCenter(WorkArea().center());
+        EXPECT_FALSE(Wnd().m_bMaximized);
+        EXPECT_EQ(Wnd().geometry(), centred);
+        EXPECT_EQ(Wnd().m_view.geometry(), QRect(0, 31, 1000, 669));
+        EXPECT_TRUE(Wnd().m_btnMax.isVisible());
+        EXPECT_FALSE(Wnd().m_btnRestore.isVisible());
+        EXPECT_EQ(Wnd().m_btnMax.geometry(), QRect(1000 - 57, 4, 22, 22));
+        EXPECT_TRUE(RoundedCorners(Wnd().mask(), Wnd().size()));
+    }
+
+    inline static DemoPlatform* s_platform = nullptr;
+    inline static QImage s_left, s_mid, s_right;
+    std::unique_ptr<CGameWnd> m_wnd;
+};
+
+TEST_F(GameWndTest, StartsMaximisedOverTheWorkAreaWithTheStripAndButtonsInPlace)
+{
+    EXPECT_EQ(Wnd().windowTitle(), QStringLiteral("Solvane极速登录器"));
+    ExpectMaximised();
+    ExpectStripPainted();
+
+    const int w = Wnd().width();
+    const struct
+    {
+        const char* name;
+        CTouchButton& button;
+        QRect place;
+    } buttons[] = {
+        {"close", Wnd().m_btnClose, {w - 31, 4, 22, 22}},
+        {"restore", Wnd().m_btnRestore, {w - 57, 4, 22, 22}},
+        {"minimise", Wnd().m_btnMin, {w - 83, 4, 22, 22}},
+        {"full screen", Wnd().m_btnFullScreen, {w - 145, 0, 60, 30}},
+        {"more", Wnd().m_btnMore, {w - 203, 0, 58, 30}},
+        {"recharge", Wnd().m_btnRecharge, {w - 261, 0, 58, 30}},
+        {"hide", Wnd().m_btnHide, {w - 319, 0, 58, 30}},
+        {"refresh", Wnd().m_btnRefresh, {w - 377, 0, 59, 30}},
+    };
+    for (const auto& entry : buttons) {
+        EXPECT_TRUE(entry.button.isVisible()) << entry.name;
+        EXPECT_EQ(entry.button.geometry(), entry.place) << entry.name;
+    }
+    EXPECT_FALSE(Wnd().m_btnServer.isVisible());
+
+    // On the real screen: the right piece's last columns, which no button covers.
+    QScreen* screen = Wnd().screen();
+    const QPoint probe(w - 3, 15);
+    const QColor expected = s_right.pixelColor(s_right.width() - 3, 15);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return screen->grabWindow(0, Wnd().x() + probe.x(), Wnd().y() + probe.y(), 1, 1)
+                       .toImage()
+                       .pixelColor(0, 0) == expected;
+        },
+        kPageTimeoutMs));
+
+    EXPECT_TRUE(WaitForGame());
+}
+
+TEST_F(GameWndTest, RestoreAndMaximiseButtonsSwitchGeometry)
+{
+    QTest::mouseClick(&Wnd().m_btnRestore, Qt::LeftButton);
+    ExpectRestored();
+    ExpectStripPainted();
+
+    QTest::mouseClick(&Wnd().m_btnMax, Qt::LeftButton);
+    ExpectMaximised();
+    ExpectStripPainted();
+}
+
+TEST_F(GameWndTest, DoubleClickOnTheStripToggles)
+{
+    const QPoint onStrip(300, 12);
+    QTest::mouseDClick(&Wnd(), Qt::LeftButton, {}, onStrip);
+    ExpectRestored();
+    QTest::mouseDClick(&Wnd(), Qt::LeftButton, {}, onStrip);
+    ExpectMaximised();
+}
+
+TEST_F(GameWndTest, FullScreenHidesTheStripAndEscapeComesBack)
+{
+    Wnd().EnterFullScreen();
+    const QRect screen = Wnd().screen()->geometry();
+    EXPECT_EQ(Wnd().geometry(), screen);
+    EXPECT_EQ(Wnd().m_view.geometry(), QRect(QPoint(), screen.size()));
+    for (QAbstractButton* button : Wnd().findChildren<QAbstractButton*>())
+        EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(SquareCorners(Wnd().mask(), Wnd().size()));
+    const QImage surface = OwnSurface(Wnd());
+    EXPECT_EQ(surface.pixelColor(s_left.width() + 5, 15).alpha(), 0) << "no strip painted in full screen";
+
+    QTest::keyClick(&Wnd(), Qt::Key_Escape);
+    EXPECT_TRUE(Wnd().isVisible());
+    EXPECT_FALSE(Wnd().m_bFullScreen);
+    ExpectMaximised();
+    ExpectStripPainted();
+    for (CTouchButton* button : {&Wnd().m_btnClose, &Wnd().m_btnMin, &Wnd().m_btnFullScreen, &Wnd().m_btnMore,
+                                 &Wnd().m_btnRecharge, &Wnd().m_btnHide, &Wnd().m_btnRefresh})
+        EXPECT_TRUE(button->isVisible());
+
+    // Outside full screen Escape leaves everything as it is.
+    QTest::keyClick(&Wnd(), Qt::Key_Escape);
+    EXPECT_TRUE(Wnd().isVisible());
+    ExpectMaximised();
+}
+
+TEST_F(GameWndTest, FullScreenFromRestoredComesBackMaximised)
+{
+    Wnd().Restore();
+    Wnd().EnterFullScreen();
+    EXPECT_EQ(Wnd().geometry(), Wnd().screen()->geometry());
+    Wnd().LeaveFullScreen();
+    ExpectMaximised();
+}
+
+TEST_F(GameWndTest, MissingPicturePaintsTheRest)
+{
+    Wnd().m_imgTitleLeft = QImage();
+    const QImage strip = OwnSurface(Wnd());
+    const int w = Wnd().width();
+    EXPECT_TRUE(ShowsPiece(strip, 0, w - s_right.width(), s_mid, 15, true));
+    EXPECT_TRUE(ShowsPiece(strip, w - s_right.width(), s_right.width(), s_right, 15));
+}
+
+TEST_F(GameWndTest, LeftPressIntoThePageUnlatchesTheMoreButtonAndReachesThePage)
+{
+    CMyHtmlView& view = Wnd().m_view;
+    ASSERT_TRUE(WaitForGame());
+    Wnd().m_btnMore.m_bLatchedPressed = true;
+
+    QTest::mouseClick(PageInputWidget(view), Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_FALSE(Wnd().m_btnMore.m_bLatchedPressed);
+    EXPECT_TRUE(WaitForScript(view.page(), QStringLiteral("__events.mousedown[0] === 1")));
+}
+
+TEST_F(GameWndTest, CloseButtonEndsTheModalRun)
+{
+    m_wnd->hide();
+    CGameWnd wnd([] { return QString(); });
+    QTimer::singleShot(0, &wnd, [&wnd] {
+        if (QTest::qWaitForWindowExposed(&wnd))
+            QTest::mouseClick(&wnd.m_btnClose, Qt::LeftButton);
+    });
+    EXPECT_EQ(wnd.exec(), QDialog::Rejected);
+    EXPECT_FALSE(wnd.isVisible());
+    EXPECT_TRUE(wnd.m_view.url().isEmpty()) << "an empty game address leaves the view blank";
+}
+
+// A panel at the top of the screen: the window fits below it, not under it.
+TEST(GameWndWorkAreaTest, FitsAtTheWorkAreaOrigin)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect panelFree(screen.x(), screen.y() + 40, screen.width(), screen.height() - 40);
+    auto setWorkArea = [](const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("xprop"), QStringList{QStringLiteral("-root")} + arguments) ==
+               0;
+    };
+    ASSERT_TRUE(setWorkArea({"-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                             QStringLiteral("%1,%2,%3,%4")
+                                 .arg(panelFree.x())
+                                 .arg(panelFree.y())
+                                 .arg(panelFree.width())
+                                 .arg(panelFree.height())}));
+    struct Cleanup
+    {
+        std::function<void()> run;
+        ~Cleanup() { run(); }
+    } cleanup{[&] { setWorkArea({"-remove", "_NET_WORKAREA"}); }};
+    if (!QTest::qWaitFor([&] { return WorkArea() == panelFree; }, 5000))
+        GTEST_SKIP() << "this X server's work area does not follow _NET_WORKAREA";
+
+    CGameWnd wnd([] { return QString(); });
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    EXPECT_EQ(wnd.geometry(), panelFree);
+    EXPECT_EQ(wnd.m_view.geometry(), QRect(0, kStrip, panelFree.width(), panelFree.height() - kStrip));
+    wnd.EnterFullScreen();
+    EXPECT_EQ(wnd.geometry(), screen);
+    wnd.LeaveFullScreen();
+    EXPECT_EQ(wnd.geometry(), panelFree);
+}
+
+// The normal start: the game window runs the login window first and opens the
+// game address the login page leads to.
+TEST(GameWndLoginTest, OpensTheGameTheLoginLeadsTo)
+{
+    DemoPlatform platform;
+    ASSERT_TRUE(platform.Start());
+    qputenv("VELQUIN_WEB_BASE", platform.BaseUrl().toUtf8());
+    qputenv("VELQUIN_API_BASE", (platform.BaseUrl() + QStringLiteral("/")).toUtf8());
+
+    bool loginSeen = false;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* login = qobject_cast<CVelquinDlg*>(widget);
+            if (!login || !login->isVisible() || !login->WebForm() || !login->WebForm()->GetScriptWindow())
+                continue;
+            loginSeen = true;
+            login->WebForm()->GetScriptWindow()->runJavaScript(QStringLiteral("startLogin()"));
+            driver.stop();
+        }
+    });
+    driver.start();
+
+    CGameWnd wnd;
+    wnd.show();
+    driver.stop();
+    ASSERT_TRUE(loginSeen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd.m_view.url().isEmpty(); }, kPageTimeoutMs));
+    const QUrl game = wnd.m_view.url();
+    EXPECT_EQ(game.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(game.path(), QStringLiteral("/sv/game.php"));
+    EXPECT_TRUE(game.query().contains(QStringLiteral("mode=clientwindow")));
+    EXPECT_EQ(wnd.geometry(), WorkArea());
+}
+} // namespace
