@@ -1,0 +1,220 @@
+#include "login/CVelquinDlg.h"
+
+#include "app/FileUtils.h"
+#include "app/Texts.h"
+#include "controls/SkinImages.h"
+#include "login/ChineseTranslations.h"
+#include "login/FirstRunSetup.h"
+#include "login/WebFormLogin.h"
+#include "platform/Paths.h"
+#include "settings/SoundSwitch.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace {
+constexpr int kWidth = 640;
+constexpr int kHeight = 414;
+constexpr int kBackgroundBitmap = 129;
+constexpr QRgb kSeeThroughColour = 0xff00ff00;
+constexpr qreal kOpacity = 250.0 / 255.0;
+
+// Keys that would confirm, cancel or move focus: the login page never sees them.
+bool IsSwallowedKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Only a web address may become the game address.
+bool IsGameAddress(const QString& url)
+{
+    if (!url.contains(QLatin1String("clientwindow")))
+        return false;
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+} // namespace
+
+CVelquinDlg::CVelquinDlg(QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint),
+      m_btnMin(this), m_btnClose(this)
+{
+    InstallChineseTranslations();
+    OnInitDialog();
+    // Every key and mouse press of this window passes here first, the page's included.
+    qApp->installEventFilter(this);
+}
+
+CVelquinDlg::~CVelquinDlg()
+{
+    qApp->removeEventFilter(this);
+}
+
+void CVelquinDlg::OnInitDialog()
+{
+    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowOpacity(kOpacity);
+    setFixedSize(kWidth, kHeight);
+    LoadBackground();
+
+    m_pWebForm = std::make_unique<WebFormLogin>(this);
+    m_pWebForm->ActivateInPlace();
+
+    const QRect rc = rect();
+    PlaceButton(m_btnMin, rc.width() - 52, 209, 210, 230);
+    PlaceButton(m_btnClose, rc.width() - 28, 207, 208, 227);
+    connect(&m_btnMin, &QAbstractButton::clicked, this, [this] { OnCommand(kMinButtonId); });
+    connect(&m_btnClose, &QAbstractButton::clicked, this, [this] { OnCommand(kCloseButtonId); });
+
+    SetupDataFolder();
+
+    m_pWebForm->m_rcPage = QRect(rc.left() + 16, rc.top() + 18, 619, 380);
+    m_pWebForm->NavigateTo(Texts::Text(Texts::LoginPage));
+    // Nothing of the page shows until it has loaded.
+    m_pWebForm->SetBrowserRect(QRect());
+
+    ApplySoundSetting();
+    m_strVersionText = GetFileVersionText(Paths::OwnProgramPath());
+}
+
+void CVelquinDlg::LoadBackground()
+{
+    const QImage background =
+        QImage(QStringLiteral(":/bmp/%1.png").arg(kBackgroundBitmap)).convertToFormat(QImage::Format_RGB32);
+    if (background.isNull())
+        return;
+    const QPixmap pixmap = QPixmap::fromImage(background);
+    m_brush = QBrush(pixmap);
+    // Pure green in the background is where the window is see-through.
+    setMask(pixmap.createMaskFromColor(QColor::fromRgb(kSeeThroughColour), Qt::MaskInColor));
+}
+
+void CVelquinDlg::PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed)
+{
+    button.setGeometry(x, 18, 22, 22);
+    button.SetImages(normal, hover, pressed);
+    button.raise();
+}
+
+void CVelquinDlg::OnCommand(int commandId)
+{
+    switch (commandId) {
+    case kNavigationNoticeCommand:
+        OnNavigationNotice();
+        break;
+    case kMinButtonId:
+        showMinimized();
+        break;
+    case kCloseButtonId:
+        OnExitQuestion();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVelquinDlg::OnNavigationNotice()
+{
+    if (!IsGameAddress(g_strLoginNavUrl))
+        return;
+    m_strGameUrl = g_strLoginNavUrl;
+    accept();
+}
+
+void CVelquinDlg::OnExitQuestion()
+{
+    const QString title = Texts::Text(Texts::ProductTitle);
+    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("关闭提示"),
+                         QStringLiteral("是否退出%1？").arg(title), QMessageBox::Yes | QMessageBox::No, this);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    m_btnClose.ReleaseImages();
+    m_btnMin.ReleaseImages();
+    m_pWebForm.reset();
+    // The player chose to leave: no later window (the game window) may show.
+    std::exit(0);
+}
+
+bool CVelquinDlg::IsInDragBand(const QPoint& globalPos) const
+{
+    const QRect window = frameGeometry();
+    const QRect band(window.topLeft(), QSize(window.width(), kDragBandHeight));
+    const auto screenRect = [](const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); };
+    return band.contains(globalPos) && !screenRect(m_btnClose).contains(globalPos) &&
+           !screenRect(m_btnMin).contains(globalPos);
+}
+
+void CVelquinDlg::StartWindowDrag()
+{
+    if (QWindow* window = windowHandle())
+        window->startSystemMove();
+}
+
+bool CVelquinDlg::BelongsToThisWindow(QObject* object) const
+{
+    if (!object->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget == this || isAncestorOf(widget);
+}
+
+bool CVelquinDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && BelongsToThisWindow(watched))
+        return IsSwallowedKey(static_cast<QKeyEvent*>(event)->key());
+    if (event->type() == QEvent::MouseButtonPress && watched != this && BelongsToThisWindow(watched)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && IsInDragBand(mouse->globalPosition().toPoint()))
+            StartWindowDrag();
+    }
+    return false;
+}
+
+void CVelquinDlg::mousePressEvent(QMouseEvent* event)
+{
+    // Bare background drags the window, as a caption would.
+    if (event->button() == Qt::LeftButton)
+        StartWindowDrag();
+    QDialog::mousePressEvent(event);
+}
+
+void CVelquinDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    OnExitQuestion();
+}
+
+void CVelquinDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_brush.style() != Qt::NoBrush)
+        painter.fillRect(rect(), m_brush);
+
+    const QRect layout(width() - 80, height() - 15, 200, 31);
+    painter.setFont(CreateArialFont(10));
+    painter.setPen(QColor(252, 204, 119));
+    const QString text = painter.fontMetrics().elidedText(m_strVersionText, Qt::ElideRight, layout.width());
+    painter.drawText(layout, Qt::AlignLeft | Qt::AlignTop, text);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "controls/CTouchButton.h"
+
+#include <QBrush>
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class WebFormLogin;
+
+// The login window: a skinned, frameless dialog showing the platform's login
+// page. It closes (accepted) once the page heads for the game client's address,
+// which GameUrl() then returns; leaving through its exit question ends the process.
+class CVelquinDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kMinButtonId = 1014;
+    static constexpr int kCloseButtonId = 1027;
+    static constexpr int kDragBandHeight = 60;
+
+    explicit CVelquinDlg(QWidget* parent = nullptr);
+    ~CVelquinDlg() override;
+
+    // The kept game address; empty until a hand-over succeeded.
+    QString GameUrl() const { return m_strGameUrl; }
+
+    // Commands from the buttons and the login form (navigation notice).
+    void OnCommand(int commandId);
+    // Whether a left press at this screen position starts dragging the window.
+    bool IsInDragBand(const QPoint& globalPos) const;
+
+    WebFormLogin* WebForm() const { return m_pWebForm.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void LoadBackground();
+    void PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed);
+    void OnNavigationNotice();
+    void OnExitQuestion();
+    void StartWindowDrag();
+    bool BelongsToThisWindow(QObject* object) const;
+
+    QBrush m_brush;
+    QString m_strGameUrl;
+    std::unique_ptr<WebFormLogin> m_pWebForm;
+    CTouchButton m_btnMin;
+    CTouchButton m_btnClose;
+    QString m_strVersionText;
+};

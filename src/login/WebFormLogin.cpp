@@ -1,0 +1,33 @@
+#include "login/WebFormLogin.h"
+
+#include "login/CVelquinDlg.h"
+
+QString g_strLoginNavUrl;
+
+WebFormLogin::WebFormLogin(CVelquinDlg* host) : CWebBrowserBase(host), m_hHostWnd(host) {}
+
+QWidget* WebFormLogin::GetHostWindow() const
+{
+    return m_hHostWnd;
+}
+
+void WebFormLogin::OnDocumentComplete(const QString&)
+{
+    if (!m_bUpdateStarted) {
+        // The update check starts here, once per login window, after the first
+        // completed load.
+        m_bUpdateStarted = true;
+    }
+    SetBrowserRect(m_rcPage);
+}
+
+void WebFormLogin::OnBeforeNavigate(const QString& url, bool* cancel)
+{
+    // The game-code step is handled by the client itself, never by the page.
+    if (url.contains(QLatin1String("play_gamecode")))
+        *cancel = true;
+    if (!m_hHostWnd)
+        return;
+    g_strLoginNavUrl = url;
+    m_hHostWnd->OnCommand(kNavigationNoticeCommand);
+}
