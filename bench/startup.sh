@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Start-up time and memory of the client next to a minimal QtWebEngine program and chromium.
 #
-#   bench/startup.sh [--runs N] [--mem-runs N] [--settle SECONDS] [--build-dir DIR] [--no-build]
+#   bench/startup.sh [--runs N] [--mem-runs N] [--settle SECONDS] [--programs LIST] [--build-dir DIR] [--no-build]
 #
 # Prints, side by side, for velquin, bench_minimal_view (a bare QWebEngineView of 640 x 414) and
 # Debian's `chromium --app=URL`:
 #   1. the time from process start to the demo login page painted on screen: bench_paint_wait
 #      starts the program and polls the X screen until a block of the login button's orange
 #      shows anywhere on it; nothing is asked of the programs. Median of N runs (default 5),
-#      the three programs taking turns so that load from elsewhere hits them alike.
+#      the programs taking turns so that load from elsewhere hits them alike. velquin is timed
+#      twice: its first start in a fresh home (which sets up the data folder) and a second
+#      start in a home that a first start has set up.
 #   2. the summed PSS (/proc/PID/smaps_rollup) of each program's process tree with the demo game
 #      page idle: velquin logs in by a click on the login button, the other two load the game
 #      page directly at the size of the client's game window. Counted are the program, all its
 #      descendants, and anything else that carries the run's private HOME in its environment
 #      (chromium's crash handler leaves its parent). Measured SECONDS (default 5) after the
 #      game page was requested; median of --mem-runs runs (default 3).
+#      Private memory (Private_* of smaps_rollup) is shown beside it: PSS splits shared pages
+#      among every process that maps them, so other programs using the same web engine at the
+#      same time lower it; the script says when that happened.
 # Then the ratios velquin/minimal (target at most 1.1 for the time) and velquin/chromium
 # (target at most 1 for time and memory).
 #
@@ -41,7 +46,7 @@ do_build=1
 programs=(velquin minimal chromium)
 
 usage() {
-    sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'
     exit "${1:-0}"
 }
 
@@ -204,7 +209,7 @@ begin_run() {
 # Sets the array `command` to start program $1 on address $2 in a window of size $3 (WxH).
 command_for() {
     case "$1" in
-    velquin) command=("$client") ;;
+    velquin | velquin-again) command=("$client") ;;
     minimal) command=("$minimal" "$2" "$3") ;;
     chromium)
         command=(chromium "--app=$2" "--user-data-dir=$HOME/chromium" "--window-size=${3/x/,}"
@@ -219,14 +224,26 @@ requested_in_run() { tail -n "+$((log_start + 1))" "$work/platform.log" | grep -
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-declare -A label=([velquin]="velquin" [minimal]="minimal QWebEngineView" [chromium]="chromium --app")
-declare -A times=() memory=() processes=()
+declare -A label=([velquin]="velquin" [velquin-again]="velquin, second start" [minimal]="minimal QWebEngineView"
+    [chromium]="chromium --app")
+# The client's first start in a home sets up its data folder; a second start in the same home
+# shows what a player sees every later day.
+timing_programs=()
+for name in "${programs[@]}"; do
+    timing_programs+=("$name")
+    [ "$name" = velquin ] && timing_programs+=(velquin-again)
+done
+declare -A times=() memory=() private_memory=() processes=() lowered=()
 
 # --- 1. start-up to the login page painted ----------------------------------------
 for ((run = 1; run <= runs; run++)); do
-    for name in "${programs[@]}"; do
+    for name in "${timing_programs[@]}"; do
         begin_run "$name"
         command_for "$name" "$login_url" 640x414
+        if [ "$name" = velquin-again ] && ! "$paint_wait" --timeout 60 -- "${command[@]}" >/dev/null 2>"$work/$name.log"; then
+            tail -n 20 "$work/$name.log" >&2
+            die "velquin: the first start before the second did not show the login page"
+        fi
         if ! result="$("$paint_wait" --timeout 60 -- "${command[@]}" 2>"$work/$name.log")"; then
             tail -n 20 "$work/$name.log" >&2
             die "$name: the login page did not show"
@@ -239,18 +256,40 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 # --- 2. memory with the game page idle ---------------------------------------------
-pss_kb() { awk '/^Pss:/ { print $2; exit }' "/proc/$1/smaps_rollup" 2>/dev/null || true; }
+# Prints "PSS PRIVATE" in kB for one process; private memory is what sharing cannot hide.
+memory_kb() {
+    awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty|Hugetlb):/ { own += $2 } END { if (pss != "") print pss, own }' \
+        "/proc/$1/smaps_rollup" 2>/dev/null || true
+}
 
-# Prints "KB COUNT" for the run's processes.
-sum_pss() {
-    local pid kb total=0 count=0
-    for pid in $( { descendants "$run_pid"; pids_with_home "$run_home"; } | sort -un); do
-        kb="$(pss_kb "$pid")"
-        [ -n "$kb" ] || continue
-        total=$((total + kb))
+# Prints "PSS_KB PRIVATE_KB COUNT DETAIL" for the run's processes; DETAIL lists name=PSS MB.
+sum_memory() {
+    local pid pss own total=0 private=0 count=0 detail=""
+    for pid in $(run_pids); do
+        read -r pss own <<<"$(memory_kb "$pid")"
+        [ -n "$pss" ] || continue
+        total=$((total + pss))
+        private=$((private + own))
         count=$((count + 1))
+        detail+="$(cat "/proc/$pid/comm" 2>/dev/null || echo "?")=$((pss / 1024)),"
     done
-    echo "$total $count"
+    echo "$total $private $count ${detail%,}"
+}
+
+run_pids() { { descendants "$run_pid"; pids_with_home "$run_home"; } | sort -un; }
+
+# Processes outside the run that map the same web engine lower its PSS: shared pages are split
+# among all who map them. Prints how many there are.
+outside_sharers() {
+    local engine=libQt6WebEngineCore ours maps pid count=0
+    [ "$1" = chromium ] && engine=/usr/lib/chromium/chromium
+    ours=" $(run_pids | tr '\n' ' ') "
+    for maps in /proc/[0-9]*/maps; do
+        pid="${maps#/proc/}"; pid="${pid%/maps}"
+        [[ "$ours" == *" $pid "* ]] && continue
+        { grep -qF "$engine" "$maps"; } 2>/dev/null && count=$((count + 1))
+    done
+    echo "$count"
 }
 
 # Clicks the login button until the game page is asked for.
@@ -279,19 +318,26 @@ for ((run = 1; run <= mem_runs; run++)); do
             { tail -n 20 "$work/$name.log" >&2; die "$name: the game page was not requested"; }
         sleep "$settle"
         alive "$run_pid" || { tail -n 20 "$work/$name.log" >&2; die "$name ended on the game page"; }
-        read -r kb count <<<"$(sum_pss)"
+        read -r kb private count detail <<<"$(sum_memory)"
+        sharers="$(outside_sharers "$name")"
         end_run
         memory[$name]+="$kb "
+        private_memory[$name]+="$private "
         processes[$name]="$count"
-        log "memory run $run/$mem_runs  $name  $((kb / 1024)) MB in $count processes"
+        [ "$sharers" -eq 0 ] || lowered[$name]=1
+        log "memory run $run/$mem_runs  $name  $((kb / 1024)) MB PSS, $((private / 1024)) MB private, $count processes ($detail)"
+        [ "$sharers" -eq 0 ] || log "  $sharers processes outside the run map the same web engine"
     done
 done
 
 # --- report ----------------------------------------------------------------------
-declare -A time_median=() memory_median=()
-for name in "${programs[@]}"; do
+declare -A time_median=() memory_median=() private_median=()
+for name in "${timing_programs[@]}"; do
     time_median[$name]="$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)"
+done
+for name in "${programs[@]}"; do
     memory_median[$name]="$(tr ' ' '\n' <<<"${memory[$name]}" | grep . | median)"
+    private_median[$name]="$(tr ' ' '\n' <<<"${private_memory[$name]}" | grep . | median)"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "MISSED") }'; }
@@ -302,28 +348,40 @@ has minimal && reference=minimal
 
 echo
 printf 'Start-up to the login page painted (ms; median of %d, then every run)\n' "$runs"
-for name in "${programs[@]}"; do
+for name in "${timing_programs[@]}"; do
     printf '  %-24s %7.0f   %sx %-9s runs: %s\n' "${label[$name]}" "${time_median[$name]}" \
         "$(ratio "${time_median[$name]}" "${time_median[$reference]}")" "$reference" "${times[$name]}"
 done
 echo
-printf 'PSS with the game page idle for %d s (MB; median of %d, whole process tree)\n' "$settle" "$mem_runs"
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+printf 'Memory with the game page idle for %d s (MB, whole process tree; median of %d)\n' "$settle" "$mem_runs"
+printf '  %-24s %7s   %-15s %8s   %s\n' "" PSS "" private processes
 for name in "${programs[@]}"; do
-    printf '  %-24s %7.1f   %sx %-9s processes: %s\n' "${label[$name]}" \
-        "$(awk -v k="${memory_median[$name]}" 'BEGIN { print k / 1024 }')" \
-        "$(ratio "${memory_median[$name]}" "${memory_median[$reference]}")" "$reference" "${processes[$name]}"
+    printf '  %-24s %7s   %sx %-9s %8s   %s%s\n' "${label[$name]}" "$(mb "${memory_median[$name]}")" \
+        "$(ratio "${memory_median[$name]}" "${memory_median[$reference]}")" "$reference" \
+        "$(mb "${private_median[$name]}")" "${processes[$name]}" "${lowered[$name]:+   (*)}"
 done
+if [ ${#lowered[@]} -gt 0 ]; then
+    echo "  (*) other processes on this machine mapped the same web engine during a run, which"
+    echo "      lowers PSS (shared pages are split); the private column is unaffected"
+fi
 if has velquin; then
     echo
     if has minimal; then
         t="$(ratio "${time_median[velquin]}" "${time_median[minimal]}")"
         m="$(ratio "${memory_median[velquin]}" "${memory_median[minimal]}")"
-        printf 'velquin / minimal:   time %s (target <= 1.10: %s)   memory %s\n' "$t" "$(verdict "$t" 1.10)" "$m"
+        p="$(ratio "${private_median[velquin]}" "${private_median[minimal]}")"
+        printf 'velquin / minimal:   time %s (target <= 1.10: %s)   PSS %s   private %s\n' "$t" "$(verdict "$t" 1.10)" "$m" "$p"
+        t="$(ratio "${time_median[velquin-again]}" "${time_median[minimal]}")"
+        printf '  second start:      time %s (target <= 1.10: %s)\n' "$t" "$(verdict "$t" 1.10)"
     fi
     if has chromium; then
         t="$(ratio "${time_median[velquin]}" "${time_median[chromium]}")"
         m="$(ratio "${memory_median[velquin]}" "${memory_median[chromium]}")"
-        printf 'velquin / chromium:  time %s (target <= 1.00: %s)   memory %s (target <= 1.00: %s)\n' \
-            "$t" "$(verdict "$t" 1.00)" "$m" "$(verdict "$m" 1.00)"
+        p="$(ratio "${private_median[velquin]}" "${private_median[chromium]}")"
+        printf 'velquin / chromium:  time %s (target <= 1.00: %s)   PSS %s (target <= 1.00: %s)   private %s\n' \
+            "$t" "$(verdict "$t" 1.00)" "$m" "$(verdict "$m" 1.00)" "$p"
+        t="$(ratio "${time_median[velquin-again]}" "${time_median[chromium]}")"
+        printf '  second start:      time %s (target <= 1.00: %s)\n' "$t" "$(verdict "$t" 1.00)"
     fi
 fi
