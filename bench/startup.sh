@@ -16,7 +16,8 @@
 #      page directly at the size of the client's game window. Counted are the program, all its
 #      descendants, and anything else that carries the run's private HOME in its environment
 #      (chromium's crash handler leaves its parent). Measured SECONDS (default 5) after the
-#      game page was requested; median of --mem-runs runs (default 3).
+#      game page was requested; median of --mem-runs runs (default 5: the figure of a single
+#      run of a Qt WebEngine program scatters by tens of MB from run to run).
 #      Private memory (Private_* of smaps_rollup) is shown beside it: PSS splits shared pages
 #      among every process that maps them, so other programs using the same web engine at the
 #      same time lower it; the script says when that happened.
@@ -29,7 +30,7 @@
 #
 # Options:
 #   --runs N          start-up runs per program (default 5)
-#   --mem-runs N      memory runs per program (default 3)
+#   --mem-runs N      memory runs per program (default 5)
 #   --settle SECONDS  idle time on the game page before the memory is summed (default 5)
 #   --programs LIST   which of velquin,minimal,chromium to run (default all three; the ratios
 #                     need velquin and the program compared with)
@@ -40,13 +41,13 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$repo/build"
 runs=5
-mem_runs=3
+mem_runs=5
 settle=5
 do_build=1
 programs=(velquin minimal chromium)
 
 usage() {
-    sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'
     exit "${1:-0}"
 }
 
