@@ -1,23 +1,42 @@
 #include "webform/WebProfile.h"
 
 #include "app/DataFolder.h"
+#include "app/Texts.h"
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 
 namespace WebProfile
 {
+namespace
+{
+// A named profile takes its first folder from the application's data location
+// (<app data>/QtWebEngine/<name>) and keeps writing its preferences there even
+// after another folder is set. So the profile is made while the application's
+// data location is the data folder: then nothing lands outside it.
+QWebEngineProfile* CreateInDataFolder()
+{
+    const QString applicationName = QCoreApplication::applicationName();
+    const QString organizationName = QCoreApplication::organizationName();
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(Texts::Text(Texts::PlatformName));
+    auto* profile = new QWebEngineProfile(QStringLiteral("web"), qApp);
+    QCoreApplication::setApplicationName(applicationName);
+    QCoreApplication::setOrganizationName(organizationName);
+    return profile;
+}
+} // namespace
+
 QWebEngineProfile* Instance()
 {
     static QWebEngineProfile* s_profile = [] {
-        auto* profile = new QWebEngineProfile(QStringLiteral("velquin"), qApp);
-        profile->setPersistentStoragePath(GetDataFolder() + QStringLiteral("web"));
-        profile->setCachePath(GetDataFolder() + QStringLiteral("web/cache"));
+        QWebEngineProfile* profile = CreateInDataFolder();
+        const QString storage = GetDataFolder() + QStringLiteral("QtWebEngine/web");
+        if (profile->persistentStoragePath() != storage)
+            profile->setPersistentStoragePath(storage);
+        profile->setCachePath(storage + QStringLiteral("/cache"));
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
         profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-        // Pages get no access to local files from remote content.
-        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         return profile;
     }();
     return s_profile;

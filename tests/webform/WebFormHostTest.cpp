@@ -1,5 +1,9 @@
 #include "WebFormTestServer.h"
+#include "app/DataFolder.h"
 #include "webform/CWebBrowserBase.h"
+
+#include <QDir>
+#include <QWebEngineProfile>
 
 #include <QTest>
 #include <QWebEnginePage>
@@ -93,6 +97,23 @@ TEST_F(WebFormHostTest, ActivationPlacesTheViewAndTheRectangleShowsOrHidesIt)
     EXPECT_FALSE(view->isHidden());
     EXPECT_EQ(view->geometry(), page);
     EXPECT_EQ(form.m_rcBrowser, page);
+}
+
+// Cookies and cache live in the data folder, and nothing is left beside it.
+TEST_F(WebFormHostTest, WebProfileKeepsEverythingInTheDataFolder)
+{
+    Calls calls;
+    RecordingForm form(&m_host, &calls);
+    ASSERT_TRUE(form.ActivateInPlace());
+    ASSERT_TRUE(form.NavigateTo(m_server.Url(QStringLiteral("/plain"))));
+    ASSERT_TRUE(WaitFor([&] { return !calls.complete.isEmpty(); }));
+    QWebEngineProfile* profile = form.GetWebBrowser()->page()->profile();
+    EXPECT_FALSE(profile->isOffTheRecord());
+    EXPECT_TRUE(profile->persistentStoragePath().startsWith(GetDataFolder()));
+    EXPECT_TRUE(profile->cachePath().startsWith(GetDataFolder()));
+    const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    EXPECT_EQ(QDir(dataHome).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("VELT")});
 }
 
 TEST_F(WebFormHostTest, FramesAreSeenBeforeNavigationAndCancelledRequestsNeverLeave)
