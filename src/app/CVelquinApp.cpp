@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 namespace {
 QStringList ArgumentsAfterProgram(int argc, char* argv[])
 {
@@ -19,6 +21,10 @@ QStringList ArgumentsAfterProgram(int argc, char* argv[])
 
 int CVelquinApp::Main(int argc, char* argv[])
 {
+    // The web engine's browser side runs many threads in this process; with a
+    // malloc arena per thread its freed memory scatters and stays. Two arenas
+    // keep the idle client tens of megabytes smaller.
+    mallopt(M_ARENA_MAX, 2);
     const StartupMode mode = ParseStartupMode(RawCommandLine(ArgumentsAfterProgram(argc, argv)));
     if (mode.handOver) {
         // The hand-over needs no display: it runs before any window exists.
