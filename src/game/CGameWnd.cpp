@@ -249,12 +249,9 @@ void CGameWnd::LeaveFullScreen()
 {
     m_bFullScreen = false;
     m_bMaximized = true;
-    FitToWorkArea();
-    LayoutTitleButtons();
     ShowTitleButtons(true);
-    ShowMaxOrRestoreButton();
+    ApplyMaximized();
     UpdateWindowRegion();
-    update();
 }
 
 void CGameWnd::CloseMoreMenu()
