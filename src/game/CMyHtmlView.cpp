@@ -2,13 +2,13 @@
 
 #include "game/CGameWnd.h"
 #include "game/SDocEvtHandler.h"
+#include "webform/RendererRecovery.h"
 #include "webform/WebProfile.h"
 
 #include <QChildEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
@@ -17,8 +17,6 @@
 Q_LOGGING_CATEGORY(lcGameView, "velquin.gameview")
 
 namespace {
-constexpr int kMaxCrashReloads = 3;
-constexpr int kCrashReloadDelayMs = 1000;
 const QString kSinkName = QStringLiteral("clickSink");
 
 // Runs in the isolated world of every document and frame: the page's own
@@ -90,8 +88,7 @@ CMyHtmlView::CMyHtmlView(QWidget* parent)
     InstallClickTracing();
 
     connect(page(), &QWebEnginePage::newWindowRequested, this, &CMyHtmlView::OnNewWindowRequested);
-    connect(page(), &QWebEnginePage::renderProcessTerminated, this, &CMyHtmlView::OnRenderProcessTerminated);
-    connect(page(), &QWebEnginePage::loadFinished, this, &CMyHtmlView::OnLoadFinished);
+    new RendererRecovery(page(), lcGameView());
 
     for (QObject* child : children())
         WatchInputWidget(child);
@@ -153,25 +150,4 @@ void CMyHtmlView::OnNewWindowRequested(QWebEngineNewWindowRequest& request)
         return;
     }
     QDesktopServices::openUrl(url);
-}
-
-void CMyHtmlView::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status,
-                                            int exitCode)
-{
-    if (m_nCrashReloads >= kMaxCrashReloads) {
-        qCWarning(lcGameView, "game page renderer ended (status %d, code %d); not reloaded again",
-                  int(status), exitCode);
-        return;
-    }
-    ++m_nCrashReloads;
-    qCWarning(lcGameView, "game page renderer ended (status %d, code %d); reloading", int(status), exitCode);
-    // Reloading at once races the engine's clean-up of the dead process and
-    // gets the new renderer killed too; a moment later the reload is clean.
-    QTimer::singleShot(kCrashReloadDelayMs, this, [this] { reload(); });
-}
-
-void CMyHtmlView::OnLoadFinished(bool ok)
-{
-    if (ok)
-        m_nCrashReloads = 0;
 }

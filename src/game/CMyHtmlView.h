@@ -34,12 +34,7 @@ private:
     void InstallClickTracing();
     void WatchInputWidget(QObject* child);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
-    void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
-    void OnLoadFinished(bool ok);
 
     SDocEvtHandler* m_pEventSink = nullptr;
     QWebChannel* m_pChannel = nullptr;
-    // Reloads after a renderer death since the last good load; a page that
-    // kills its renderer every time is not reloaded forever.
-    int m_nCrashReloads = 0;
 };

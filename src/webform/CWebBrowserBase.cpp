@@ -1,8 +1,8 @@
 #include "webform/CWebBrowserBase.h"
 
+#include "webform/RendererRecovery.h"
 #include "webform/WebProfile.h"
 
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -40,10 +40,7 @@ CWebBrowserBase::CWebBrowserBase(QWidget* host) : m_pHost(host)
     m_pView->setPage(m_pPage);
     QObject::connect(m_pPage, &QWebEnginePage::loadFinished, m_pPage,
                      [this](bool ok) { HandleLoadFinished(ok); });
-    QObject::connect(m_pPage, &QWebEnginePage::renderProcessTerminated, m_pPage,
-                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                         HandleRendererGone(status, exitCode);
-                     });
+    new RendererRecovery(m_pPage, lcWebForm());
 }
 
 CWebBrowserBase::~CWebBrowserBase()
@@ -130,15 +127,4 @@ void CWebBrowserBase::HandleLoadFinished(bool)
     // frames gives one call once the page and all its frames have loaded.
     m_bHasDocument = true;
     OnDocumentComplete(m_pPage->url().toString(QUrl::FullyEncoded));
-}
-
-void CWebBrowserBase::HandleRendererGone(int status, int exitCode)
-{
-    qCWarning(lcWebForm) << "renderer process ended, status" << status << "exit code" << exitCode
-                         << "- reloading" << m_pPage->url().toString();
-    // Reload from the event loop, not from inside the engine's notification.
-    QTimer::singleShot(0, m_pPage, [page = m_pPage] {
-        if (page)
-            page->triggerAction(QWebEnginePage::Reload);
-    });
 }

@@ -55,7 +55,6 @@ public:
 private:
     friend class WebHostPage;
     void HandleLoadFinished(bool ok);
-    void HandleRendererGone(int status, int exitCode);
 
     QWidget* m_pHost = nullptr;
     QPointer<QWebEngineView> m_pView;

@@ -162,7 +162,7 @@ TEST_F(GameViewTest, RecoversWhenTheRendererDies)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty() && loaded.last().value(0).toBool(); },
                                 kPageTimeoutMs));
 
-    EXPECT_FALSE(log.LinesContaining(QStringLiteral("renderer ended")).isEmpty());
+    EXPECT_FALSE(log.LinesContaining(QStringLiteral("renderer process ended")).isEmpty());
     EXPECT_EQ(Page()->url(), GameUrl());
     // A fresh game document that takes input again.
     EXPECT_EQ(EvalJs(Page(), QStringLiteral("typeof window.__beforeCrash")).toString(),
