@@ -87,7 +87,7 @@ bool CWebBrowserBase::SetBrowserRect(const QRect& rc)
         if (!m_pView)
             return false;
         if (rc.isEmpty()) {
-            m_pView->hide();
+            ParkOutOfSight();
         } else {
             m_pView->setGeometry(rc);
             m_pView->show();
@@ -95,6 +95,26 @@ bool CWebBrowserBase::SetBrowserRect(const QRect& rc)
     }
     m_rcBrowser = rc;
     return true;
+}
+
+// Out of sight, not hidden: a hidden view draws nothing and would start
+// drawing only once shown, which keeps the player waiting after the page has
+// loaded. Just outside the host and at the size it will be shown at, the page
+// is drawn while it loads and appears at once.
+void CWebBrowserBase::ParkOutOfSight()
+{
+    const QWidget* host = GetHostWindow();
+    const QSize size = m_rcPage.isEmpty() ? m_pView->size() : m_rcPage.size();
+    const QPoint outside =
+        host ? host->rect().bottomRight() + QPoint(1, 1) : QPoint(-size.width(), -size.height());
+    m_pView->setGeometry(QRect(outside, size));
+    m_pView->show();
+}
+
+bool CWebBrowserBase::IsPageInSight() const
+{
+    const QWidget* host = GetHostWindow();
+    return m_pView && host && !m_pView->isHidden() && m_pView->geometry().intersects(host->rect());
 }
 
 QWebEngineView* CWebBrowserBase::GetWebBrowser() const

@@ -13,8 +13,8 @@ class WebHostPage;
 Q_DECLARE_LOGGING_CATEGORY(lcWebForm)
 
 // Host of one web page inside an ordinary window: the view is a child of the
-// host window, created hidden, placed by ActivateInPlace and moved or hidden by
-// SetBrowserRect. The page's navigation requests and finished loads come back
+// host window, created hidden, placed by ActivateInPlace and moved or taken out
+// of sight by SetBrowserRect. The page's navigation requests and finished loads come back
 // as virtual calls, which the forms built on this class override.
 class CWebBrowserBase
 {
@@ -31,9 +31,11 @@ public:
     bool ActivateInPlace();
     // Remembers the address in m_strUrl and starts loading it.
     bool NavigateTo(const QString& url);
-    // An empty rectangle hides the view; any other shows it there (host
-    // coordinates). Before activation only the rectangle is stored.
+    // An empty rectangle takes the page out of sight; any other shows it there
+    // (host coordinates). Before activation only the rectangle is stored.
     bool SetBrowserRect(const QRect& rc);
+    // Whether any of the page can be seen inside the host window.
+    bool IsPageInSight() const;
 
     QWebEngineView* GetWebBrowser() const;
     // The page once it has finished loading a first document, null before.
@@ -54,6 +56,7 @@ public:
 
 private:
     friend class WebHostPage;
+    void ParkOutOfSight();
     void HandleLoadFinished(bool ok);
 
     QWidget* m_pHost = nullptr;

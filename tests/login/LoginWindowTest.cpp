@@ -91,7 +91,7 @@ protected:
     {
         auto dlg = std::make_unique<CVelquinDlg>();
         dlg->show();
-        EXPECT_TRUE(WaitFor([&] { return !dlg->WebForm()->GetWebBrowser()->isHidden(); }));
+        EXPECT_TRUE(WaitFor([&] { return dlg->WebForm()->IsPageInSight(); }));
         return dlg;
     }
     static QWebEnginePage* Page(CVelquinDlg& dlg) { return dlg.WebForm()->GetWebBrowser()->page(); }
@@ -112,7 +112,7 @@ TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
 {
     CVelquinDlg dlg;
     QWebEngineView* view = dlg.WebForm()->GetWebBrowser();
-    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(dlg.WebForm()->IsPageInSight());
     EXPECT_FALSE(dlg.WebForm()->m_bUpdateStarted);
     EXPECT_EQ(dlg.WebForm()->GetCurrentUrl(), s_platform->Url(QStringLiteral("/guest/c/sv/login.php")));
     EXPECT_EQ(dlg.size(), QSize(640, 414));
@@ -121,7 +121,10 @@ TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
     EXPECT_NEAR(dlg.windowOpacity(), 250.0 / 255.0, 0.01);
 
     dlg.show();
-    ASSERT_TRUE(WaitFor([&] { return !view->isHidden(); }));
+    // Out of sight until the first document is complete, though drawn meanwhile.
+    EXPECT_FALSE(dlg.WebForm()->IsPageInSight());
+    EXPECT_FALSE(view->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return dlg.WebForm()->IsPageInSight(); }));
     EXPECT_EQ(view->geometry(), QRect(16, 18, 619, 380));
     EXPECT_TRUE(dlg.WebForm()->m_bUpdateStarted);
     EXPECT_EQ(dlg.result(), 0);
@@ -360,7 +363,7 @@ TEST_F(LoginWindowTest, NeverLoadingLoginPageKeepsWindowAndButtonsWorking)
     dlg.show();
     ASSERT_TRUE(WaitFor([&] { return server.WasRequested(QStringLiteral("/guest/c/sv/login.php")); }));
     QTest::qWait(300); // the engine's own time to give up, if it did
-    EXPECT_TRUE(dlg.WebForm()->GetWebBrowser()->isHidden());
+    EXPECT_FALSE(dlg.WebForm()->IsPageInSight());
     EXPECT_FALSE(dlg.WebForm()->m_bUpdateStarted);
 
     MessageBoxAnswer answer;

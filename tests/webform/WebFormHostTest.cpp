@@ -90,11 +90,11 @@ TEST_F(WebFormHostTest, ActivationPlacesTheViewAndTheRectangleShowsOrHidesIt)
     EXPECT_TRUE(form.m_bInPlaceActive);
 
     EXPECT_TRUE(form.SetBrowserRect(QRect(0, 0, 0, 0)));
-    EXPECT_TRUE(view->isHidden());
+    EXPECT_FALSE(form.IsPageInSight());
     EXPECT_TRUE(form.m_rcBrowser.isEmpty());
     const QRect page(QPoint(16, 18), QPoint(634, 397));
     EXPECT_TRUE(form.SetBrowserRect(page));
-    EXPECT_FALSE(view->isHidden());
+    EXPECT_TRUE(form.IsPageInSight());
     EXPECT_EQ(view->geometry(), page);
     EXPECT_EQ(form.m_rcBrowser, page);
 }
