@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 constexpr int kStartTimeoutMs = 10000;
 }
@@ -29,6 +32,9 @@ QString DemoPlatform::Program()
 
 bool DemoPlatform::Start()
 {
+    // The platform ends with the test program, even one that leaves through
+    // exit() or a crash without running this object's destructor.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(Program(), {QStringLiteral("--port"), QStringLiteral("0")});
     if (!m_process.waitForStarted(kStartTimeoutMs))
         return false;
