@@ -25,6 +25,14 @@ QString ApiBase()
     return base;
 }
 
+bool ExtrasEnabled()
+{
+    const QByteArray value = qgetenv("VELQUIN_EXTRAS");
+    if (value.isEmpty())
+        return VELQUIN_DEFAULT_EXTRAS != 0;
+    return value != "0";
+}
+
 QString Text(int id)
 {
     switch (id) {

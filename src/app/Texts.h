@@ -30,4 +30,7 @@ QString Text(int id);
 QString WebBase();
 // Base URL of the interface server, ending in a slash.
 QString ApiBase();
+// Whether the entry points hidden by default (server button, settings and capture
+// entries, capture hotkey) are shown.
+bool ExtrasEnabled();
 } // namespace Texts
