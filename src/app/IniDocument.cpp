@@ -1,7 +1,12 @@
 #include "app/IniDocument.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 namespace {
 const QByteArray kCrLf("\r\n");
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+const QByteArray kUtf16LeMark("\xFF\xFE");
 
 std::optional<QByteArray> SectionName(const QByteArray& line)
 {
@@ -26,9 +31,18 @@ QByteArray KeyOf(const QByteArray& line)
 }
 } // namespace
 
-IniDocument IniDocument::FromBytes(const QByteArray& bytes)
+IniDocument IniDocument::FromBytes(const QByteArray& file)
 {
     IniDocument doc;
+    QByteArray bytes = file;
+    if (file.startsWith(kUtf8Mark)) {
+        doc.m_encoding = Encoding::Utf8WithMark;
+        bytes = file.mid(kUtf8Mark.size());
+    } else if (file.startsWith(kUtf16LeMark)) {
+        doc.m_encoding = Encoding::Utf16LE;
+        QStringDecoder decode(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+        bytes = QString(decode(file.mid(kUtf16LeMark.size()))).toUtf8();
+    }
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
@@ -52,6 +66,16 @@ QByteArray IniDocument::ToBytes() const
     QByteArray out;
     for (const Line& line : m_lines)
         out += line.text + line.end;
+    switch (m_encoding) {
+    case Encoding::Utf8:
+        return out;
+    case Encoding::Utf8WithMark:
+        return kUtf8Mark + out;
+    case Encoding::Utf16LE: {
+        QStringEncoder encode(QStringConverter::Utf16LE);
+        return kUtf16LeMark + QByteArray(encode(QString::fromUtf8(out)));
+    }
+    }
     return out;
 }
 

@@ -9,15 +9,24 @@
 // rules: section and key names match without regard to case, a value is what
 // follows the first "=", a write replaces a key in place or appends it to its
 // section (or a new section at the end). Lines it does not understand are kept
-// byte for byte.
+// byte for byte. A file that starts with a byte-order mark is read as Windows
+// editors save it: UTF-8 with the mark, or UTF-16LE; it is written back the same way.
 class IniDocument
 {
 public:
+    enum class Encoding
+    {
+        Utf8,
+        Utf8WithMark,
+        Utf16LE
+    };
+
     static IniDocument FromBytes(const QByteArray& bytes);
 
     std::optional<QString> Value(const QString& section, const QString& key) const;
     void SetValue(const QString& section, const QString& key, const QString& value);
     QByteArray ToBytes() const;
+    Encoding FileEncoding() const { return m_encoding; }
 
 private:
     struct Line
@@ -33,5 +42,6 @@ private:
     // Index one past the last non-blank line of the section.
     qsizetype SectionInsertPoint(qsizetype header) const;
 
-    QList<Line> m_lines;
+    QList<Line> m_lines; // UTF-8, whatever the file's encoding
+    Encoding m_encoding = Encoding::Utf8;
 };

@@ -3,9 +3,33 @@
 #include "app/DataFolder.h"
 #include "app/IniDocument.h"
 #include "app/Texts.h"
+#include "platform/FileLock.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <optional>
+
+namespace {
+// The file's bytes; empty for a missing file; nothing when it exists but cannot be
+// read whole or is too large to be a settings file.
+std::optional<QByteArray> ReadSettingsBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.exists() ? std::nullopt : std::optional<QByteArray>(QByteArray());
+    // Read one byte past the limit instead of asking the size: the file may still be growing.
+    QByteArray bytes = file.read(kSettingsFileMax + 1);
+    if (bytes.size() > kSettingsFileMax || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool BreaksLines(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(u'\0'));
+}
+} // namespace
 
 QString SettingsFilePath()
 {
@@ -14,30 +38,29 @@ QString SettingsFilePath()
 
 QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue)
 {
-    QFile file(SettingsFilePath());
     std::optional<QString> value;
-    if (file.open(QIODevice::ReadOnly))
-        value = IniDocument::FromBytes(file.readAll()).Value(section, key);
+    if (const auto bytes = ReadSettingsBytes(SettingsFilePath()))
+        value = IniDocument::FromBytes(*bytes).Value(section, key);
     return value.value_or(defaultValue).left(kSettingValueMax);
 }
 
-void WriteSetting(const QString& section, const QString& key, const QString& value)
+bool WriteSetting(const QString& section, const QString& key, const QString& value)
 {
+    if (BreaksLines(section) || BreaksLines(key) || BreaksLines(value))
+        return false;
     const QString path = SettingsFilePath();
-    QByteArray current;
-    QFile file(path);
-    if (file.exists()) {
-        // A file that exists but cannot be read must not be replaced by one key.
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        current = file.readAll();
-        file.close();
-    }
-    IniDocument doc = IniDocument::FromBytes(current);
+    // Read, change and replace under one lock: another client's key written in
+    // between would otherwise be lost with the replaced file.
+    const FileLock lock(path + QStringLiteral(".lock"));
+    // A file that exists but cannot be read must not be replaced by one key.
+    const auto current = ReadSettingsBytes(path);
+    if (!current)
+        return false;
+    IniDocument doc = IniDocument::FromBytes(*current);
     doc.SetValue(section, key, value);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        return;
+        return false;
     out.write(doc.ToBytes());
-    out.commit();
+    return out.commit();
 }

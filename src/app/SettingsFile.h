@@ -6,12 +6,18 @@
 // memory: every reader reads the file when it needs a value, with its own default.
 QString SettingsFilePath();
 
-// The key's value, or `defaultValue` when the file, section or key is missing;
-// at most 259 characters.
+// The key's value, or `defaultValue` when the file, section or key is missing
+// or the file cannot be read; at most 259 characters.
 QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue);
 
-// Sets one key, keeping every other line. The file is replaced atomically; a
-// missing folder or an unwritable file loses the write silently.
-void WriteSetting(const QString& section, const QString& key, const QString& value);
+// Sets one key, keeping every other line. The file is replaced atomically while
+// a lock beside it is held, so that clients writing at once (one per account)
+// lose nothing. A missing folder or an unreadable or unwritable file loses the
+// write. A section, key or value holding a line break or a NUL would write other
+// keys into the file and is refused. True when the file was written.
+bool WriteSetting(const QString& section, const QString& key, const QString& value);
 
 constexpr qsizetype kSettingValueMax = 259;
+// A larger file is a damaged file or a runaway writer, not settings: it is not read
+// (its readers get their defaults) and never replaced.
+constexpr qint64 kSettingsFileMax = 1024 * 1024;

@@ -4,7 +4,13 @@
 #include "app/SettingsFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kDefaults =
@@ -85,7 +91,7 @@ TEST_F(SettingsFileTest, BadFilesReadWithoutCrashAndWritesKeepOtherLines)
         "soundoff=9\r\nno sections at all\r\n",
         QByteArray::fromRawData(kWithNul, sizeof kWithNul - 1),
         "[Setting]\rsoundoff=1\rautostart=1",
-        "[Setting]\nhuge=" + QByteArray(10 * 1024 * 1024, 'y') + "\nsoundoff=1\n",
+        "[Setting]\nhuge=" + QByteArray(kSettingsFileMax - 100, 'y') + "\nsoundoff=1\n",
     };
     for (const QByteArray& file : files) {
         Store(file);
@@ -98,6 +104,161 @@ TEST_F(SettingsFileTest, BadFilesReadWithoutCrashAndWritesKeepOtherLines)
         EXPECT_EQ(ReadSetting("Setting", "soundoff", "0"), before);
         EXPECT_EQ(ReadSetting("Setting", "autologin", "0"), "1");
     }
+}
+
+TEST_F(SettingsFileTest, KeyLookupStopsAtTheNextSection)
+{
+    // [Info] comes first in the defaults: a lookup that ran on would read [Setting]'s keys.
+    Store(kDefaults);
+    EXPECT_EQ(ReadSetting("Info", "soundoff", "none"), "none");
+    EXPECT_EQ(ReadSetting("Info", "fullscreen", "none"), "none");
+    EXPECT_EQ(ReadSetting("Info", "rem", "none"), "1");
+}
+
+// A damaged file or a runaway writer must neither cost the client its memory nor
+// be replaced by one key: its readers get their defaults.
+TEST_F(SettingsFileTest, FilesOverOneMebibyteAreNotReadAndNeverReplaced)
+{
+    const QByteArray head = "[Setting]\r\nsoundoff=1\r\n";
+    QByteArray garbage(2 * 1024 * 1024, '\0');
+    QRandomGenerator generator(7);
+    for (char& c : garbage)
+        c = "\n\r[]=ab\x01\xff"[generator.bounded(10)];
+    struct Case
+    {
+        QByteArray file;
+        bool readable;
+    };
+    const Case cases[] = {
+        {head + QByteArray(kSettingsFileMax - head.size(), '\n'), true},
+        {head + QByteArray(kSettingsFileMax - head.size() + 1, '\n'), false},
+        {head + garbage, false},
+    };
+    for (const Case& c : cases) {
+        Store(c.file);
+        EXPECT_EQ(ReadSetting("Setting", "soundoff", "0"), c.readable ? "1" : "0") << c.file.size();
+        EXPECT_EQ(WriteSetting("Setting", "autologin", "1"), c.readable) << c.file.size();
+        if (!c.readable) {
+            EXPECT_EQ(Stored(), c.file);
+        }
+    }
+}
+
+// Windows editors save with a byte-order mark, or as UTF-16LE: the file is read
+// as such and written back the same way, the first section included.
+TEST_F(SettingsFileTest, MarkedFilesAreReadAndWrittenBackInTheirEncoding)
+{
+    const QString before = QStringLiteral("[Setting]\r\nsoundoff=1\r\n[Info]\r\ncode=玩家\r\n");
+    const QString after = QStringLiteral("[Setting]\r\nsoundoff=1\r\nautologin=1\r\n[Info]\r\ncode=玩家\r\n");
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    const auto asUtf16 = [&utf16](const QString& text) { return "\xFF\xFE" + QByteArray(utf16(text)); };
+    struct Case
+    {
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" + before.toUtf8(), "\xEF\xBB\xBF" + after.toUtf8()},
+        {asUtf16(before), asUtf16(after)},
+    };
+    for (const Case& c : cases) {
+        Store(c.before);
+        EXPECT_EQ(ReadSetting("Setting", "soundoff", "0"), "1");
+        EXPECT_EQ(ReadSetting("Info", "code", ""), "玩家");
+        EXPECT_TRUE(WriteSetting("Setting", "autologin", "1"));
+        EXPECT_EQ(Stored(), c.after) << Stored().toHex().toStdString();
+    }
+}
+
+TEST_F(SettingsFileTest, LineBreaksAndNulAreRefusedAndNothingIsWritten)
+{
+    const QString nul(QChar(u'\0'));
+    const QStringList bad = {"1\r\n[Info]\r\npwd=x", "a\nb", "a\rb", "a" + nul + "b"};
+    Store(kDefaults);
+    for (const QString& text : bad) {
+        EXPECT_FALSE(WriteSetting("Setting", "soundoff", text));
+        EXPECT_FALSE(WriteSetting("Setting", text, "1"));
+        EXPECT_FALSE(WriteSetting(text, "soundoff", "1"));
+    }
+    EXPECT_EQ(Stored(), kDefaults);
+    EXPECT_TRUE(WriteSetting("Setting", "soundoff", "1 = [x]"));
+}
+
+namespace {
+// Runs `write` in a child process; its pid.
+template <typename Write> pid_t InChild(Write write)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        write();
+        ::_exit(0);
+    }
+    return pid;
+}
+} // namespace
+
+// Players run one client per account, all on the same settings file.
+TEST_F(SettingsFileTest, ConcurrentWritersLoseNoKey)
+{
+    Store(kDefaults);
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 100;
+    QList<pid_t> children;
+    for (int w = 0; w < kWriters; ++w)
+        children << InChild([w] {
+            for (int k = 0; k < kKeys; ++k)
+                WriteSetting("Setting", QStringLiteral("w%1k%2").arg(w).arg(k), QString::number(k));
+        });
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            EXPECT_EQ(ReadSetting("Setting", QStringLiteral("w%1k%2").arg(w).arg(k), "lost"),
+                      QString::number(k));
+    EXPECT_EQ(ReadSetting("Setting", "fullscreen", ""), "F11");
+}
+
+// A writer killed at any moment leaves the old file or the new one, never a
+// mix: every key written before stays readable.
+TEST_F(SettingsFileTest, WriterKilledAtRandomMomentsLeavesAWholeFile)
+{
+    Store(kDefaults);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator generator(seed);
+    QStringList written;
+    for (int round = 0; round < 200; ++round) {
+        int confirm[2];
+        ASSERT_EQ(::pipe(confirm), 0);
+        const QString key = QStringLiteral("round%1").arg(round);
+        const pid_t child = InChild([&] {
+            ::close(confirm[0]);
+            for (int n = 0;; ++n) {
+                WriteSetting("Setting", key, QString::number(n));
+                // One byte per write that returned: the parent then knows the key is in.
+                if (::write(confirm[1], "w", 1) != 1)
+                    break;
+            }
+        });
+        ::close(confirm[1]);
+        ::usleep(useconds_t(generator.bounded(4000)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        char byte = 0;
+        if (::read(confirm[0], &byte, 1) == 1)
+            written << key;
+        ::close(confirm[0]);
+
+        const QByteArray file = Stored();
+        ASSERT_TRUE(file.startsWith(kDefaults) && file.endsWith("\r\n"))
+            << "seed " << seed << ", round " << round;
+        for (const QString& done : written)
+            ASSERT_NE(ReadSetting("Setting", done, "lost"), "lost")
+                << "seed " << seed << ", " << done.toStdString();
+    }
+    EXPECT_FALSE(written.isEmpty());
 }
 
 TEST(IniDocumentTest, CrOnlyLinesAndMissingFinalLineEndAreKept)
