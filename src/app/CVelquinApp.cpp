@@ -3,11 +3,14 @@
 #include "app/HandOver.h"
 #include "app/StartupMode.h"
 #include "game/CGameWnd.h"
+#include "platform/Paths.h"
+#include "platform/ProcessSetup.h"
+#include "platform/XDisplay.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <malloc.h>
+#include <cstdio>
 
 namespace {
 QStringList ArgumentsAfterProgram(int argc, char* argv[])
@@ -17,19 +20,37 @@ QStringList ArgumentsAfterProgram(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
 }
+
+// False when an argument holds bytes that do not survive the trip into text and
+// back: a file name made of them names another file once decoded.
+bool ArgumentsIntact(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QString::fromLocal8Bit(raw).toLocal8Bit() != raw)
+            return false;
+    }
+    return true;
+}
+
+int Refuse(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    return 1;
+}
 } // namespace
 
 int CVelquinApp::Main(int argc, char* argv[])
 {
-    // The web engine's browser side runs many threads in this process; with a
-    // malloc arena per thread its freed memory scatters and stays. Two arenas
-    // keep the idle client tens of megabytes smaller.
-    mallopt(M_ARENA_MAX, 2);
+    ProcessSetup::LimitMallocArenas();
+    // Without a home the data folder would land at the root of the file system.
+    if (Paths::AppDataFolder().isEmpty())
+        return Refuse("no home folder: set HOME or XDG_DATA_HOME");
     const StartupMode mode = ParseStartupMode(RawCommandLine(ArgumentsAfterProgram(argc, argv)));
     if (mode.handOver) {
         // The hand-over needs no display: it runs before any window exists.
         QCoreApplication core(argc, argv);
-        if (RunHandOver(mode.target))
+        if (RunHandOver(mode.target, ArgumentsIntact(argc, argv)))
             return 0;
     }
     return RunClient(argc, argv);
@@ -40,6 +61,9 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     // Global hotkeys and window masks are X11 things; under Wayland run through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt would abort without one; a player or a script deserves a reason instead.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !CanOpenXDisplay())
+        return Refuse("no X display: set DISPLAY or run scripts/demo");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // No application loop: the game window's modal run is the main loop, and a

@@ -5,21 +5,47 @@
 #include "platform/AtomicCopy.h"
 #include "platform/Paths.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
 const QString kSeparator = QStringLiteral("=====================");
+// As many links as the system itself follows before it gives up.
+constexpr int kMaxLinks = 40;
 
-bool CopyAndStart(const QString& target)
+bool LogFailure(int error)
 {
-    const int error = CopyFileAtomically(Paths::OwnProgramPath(), target);
-    if (error != 0) {
-        WriteUpdateLog(QString::asprintf("Update failure.Error Code:%ld", long(error)));
-        WriteUpdateLog(kSeparator);
-        return false;
+    WriteUpdateLog(QString::asprintf("Update failure.Error Code:%ld", long(error)));
+    WriteUpdateLog(kSeparator);
+    return false;
+}
+
+// The file to replace: absolute, so that the copy and the start name the same
+// file; the end of any chain of links, so that a link keeps pointing at the
+// updated program instead of being replaced by a copy. Empty after a loop.
+QString FileToReplace(const QString& target)
+{
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int links = 0; QFileInfo(path).isSymLink(); ++links) {
+        if (links == kMaxLinks)
+            return QString();
+        path = QFileInfo(path).symLinkTarget();
     }
+    return path;
+}
+
+bool CopyAndStart(const QString& given)
+{
+    // An empty target stays empty: the copy then fails as it should.
+    const QString target = given.isEmpty() ? given : FileToReplace(given);
+    if (!given.isEmpty() && target.isEmpty())
+        return LogFailure(ELOOP);
+    const int error = CopyFileAtomically(Paths::OwnProgramPath(), target);
+    if (error != 0)
+        return LogFailure(error);
     QString digest;
     GetFileMd5Text(target, digest);
     WriteUpdateLog(QStringLiteral("Finish download,current file md5=") + digest);
@@ -31,8 +57,10 @@ bool CopyAndStart(const QString& target)
 }
 } // namespace
 
-bool RunHandOver(const QString& target)
+bool RunHandOver(const QString& target, bool nameIntact)
 {
+    if (!nameIntact)
+        return LogFailure(EILSEQ);
     try {
         return CopyAndStart(target);
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "platform/Shortcuts.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 // Characters that force an Exec argument into double quotes.
@@ -107,7 +108,7 @@ bool RecycleFile(const QString& path)
     // moves the file into "files" below the working folder instead. A fresh
     // account may lack $XDG_DATA_HOME, so it is made first, and without it
     // nothing is moved.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dataHome = Paths::AppDataFolder();
     if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
         return false;
     return QFile::moveToTrash(path);

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 TEST(StartupModeTest, CommandLinesSelectTheirMode)
 {
@@ -136,4 +139,123 @@ TEST_F(HandOverTest, FailedCopyLogsTheErrorAndStartsNormally)
     // It goes on as the client itself instead of ending.
     EXPECT_FALSE(m_process.waitForFinished(300));
     EXPECT_EQ(m_process.state(), QProcess::Running);
+}
+
+namespace {
+struct TargetCase
+{
+    QString what;
+    QString existing;  // the old program, under this name in the install folder
+    QString link;      // a symbolic link to it, when not empty
+    QString argument;  // as given after "-d", from the install folder
+    QStringList files; // the install folder afterwards: nothing else, no temporary file
+};
+} // namespace
+
+// Targets as an update may name them: each ends with the program written where
+// the name points, and that very file started.
+TEST_F(HandOverTest, TargetIsResolvedBeforeTheCopy)
+{
+    const QString home = TestEnvironment::Home();
+    const QString install = home + "/install";
+    const QString longName(255, u'v');
+    const TargetCase cases[] = {
+        {"bare name, decoy on PATH", "velquin", "", "velquin", {"velquin"}},
+        {"symbolic link", "real", "link", install + "/link", {"link", "real"}},
+        {"255-byte name", longName, "", install + "/" + longName, {longName}},
+    };
+    const QByteArray program = TestEnvironment::ReadFile(TestEnvironment::ClientProgram());
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        TestEnvironment::ClearHome();
+        TestEnvironment::MakeResFolder();
+        const QString written = install + "/" + c.existing;
+        TestEnvironment::WriteFile(written, "the old program");
+        if (!c.link.isEmpty())
+            QFile::link(c.existing, install + "/" + c.link);
+        // A program of the same name on PATH that must not be the one started.
+        TestEnvironment::WriteFile(home + "/decoys/velquin",
+                                   "#!/bin/sh\ntouch '" + home.toUtf8() + "/decoy-ran'\n");
+        QFile::setPermissions(home + "/decoys/velquin", QFile::ReadOwner | QFile::ExeOwner);
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert("PATH", home + "/decoys:" + QProcessEnvironment::systemEnvironment().value("PATH"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(install);
+
+        m_process.start(TestEnvironment::ClientProgram(), {"-d", c.argument});
+        ASSERT_TRUE(m_process.waitForFinished(30000));
+        EXPECT_EQ(m_process.exitCode(), 0);
+        EXPECT_EQ(TestEnvironment::ReadFile(written), program);
+        EXPECT_EQ(
+            QDir(install).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            c.files);
+        if (!c.link.isEmpty()) {
+            EXPECT_EQ(QFileInfo(install + "/" + c.link).symLinkTarget(), written);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !ProcessesRunning(written).isEmpty(); }))
+            << "the new program was not started";
+        for (const qint64 pid : ProcessesRunning(written))
+            ::kill(pid_t(pid), SIGKILL);
+        EXPECT_FALSE(QFile::exists(home + "/decoy-ran"));
+    }
+}
+
+// A name the system encoding cannot carry decodes to another name: writing that
+// one would leave the program to update untouched and report success.
+TEST_F(HandOverTest, TargetNameThatIsNotValidTextIsRefused)
+{
+    const QString install = TestEnvironment::Home() + "/install";
+    const std::string target = QFile::encodeName(install).toStdString() + "/\xff-velquin";
+    QDir().mkpath(install);
+    std::ofstream(target, std::ios::binary) << "the old program";
+
+    // The raw byte can only be passed through a shell.
+    m_process.start("/bin/sh", {"-c", R"(exec "$0" -d "$1/$(printf '\377')-velquin")",
+                                TestEnvironment::ClientProgram(), install});
+    ASSERT_TRUE(WaitFor([] { return LogLines().size() >= 2; })) << "no failure lines logged";
+    EXPECT_EQ(LogLines(), (QStringList{"Update failure.Error Code:84", "====================="}));
+    const auto files = std::filesystem::directory_iterator(install.toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::begin(files), std::filesystem::end(files)), 1);
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old program");
+    // Qt cannot name the file to remove it with the temporary home.
+    std::filesystem::remove_all(install.toStdString());
+}
+
+// Without a display or a home the client cannot run: it says why and ends,
+// instead of aborting or making its data folder at the root.
+TEST(StartWithoutTest, NoDisplayOrNoHomeEndsWithOneLine)
+{
+    struct Case
+    {
+        QString what;
+        QStringList remove;
+        QList<std::pair<QString, QString>> set;
+        QByteArray line;
+    };
+    const QByteArray noDisplay = "no X display: set DISPLAY or run scripts/demo\n";
+    const Case cases[] = {
+        {"no DISPLAY", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {}, noDisplay},
+        {"no X server at DISPLAY", {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {{"DISPLAY", ":97"}}, noDisplay},
+        {"no home",
+         {"DISPLAY", "XDG_DATA_HOME"},
+         {{"HOME", ""}},
+         "no home folder: set HOME or XDG_DATA_HOME\n"},
+    };
+    const bool rootDataBefore = QFileInfo::exists("/VELT");
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : c.remove)
+            env.remove(name);
+        for (const auto& [name, value] : c.set)
+            env.insert(name, value);
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.start(TestEnvironment::ClientProgram());
+        ASSERT_TRUE(client.waitForFinished(30000)) << c.what.toStdString();
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << c.what.toStdString();
+        EXPECT_EQ(client.exitCode(), 1) << c.what.toStdString();
+        EXPECT_EQ(client.readAllStandardError(), c.line) << c.what.toStdString();
+    }
+    EXPECT_TRUE(rootDataBefore || !QFileInfo::exists("/VELT"));
 }

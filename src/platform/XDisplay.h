@@ -1,0 +1,5 @@
+#pragma once
+
+// Whether an X server can be reached through $DISPLAY. Qt ends the process
+// with an abort when it cannot connect, so the client asks first.
+bool CanOpenXDisplay();
