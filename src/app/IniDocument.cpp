@@ -1,7 +1,6 @@
 #include "app/IniDocument.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 const QByteArray kCrLf("\r\n");
@@ -24,6 +23,26 @@ bool SameName(const QByteArray& stored, const QString& wanted)
     return QString::fromUtf8(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
+// Unit by unit: the text after the file's own mark comes back as it was, a
+// second mark included.
+QString DecodeUtf16Le(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text += QChar(char16_t(quint8(bytes[i]) | quint8(bytes[i + 1]) << 8));
+    return text;
+}
+
+QByteArray EncodeUtf16Le(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
 QByteArray KeyOf(const QByteArray& line)
 {
     const qsizetype eq = line.indexOf('=');
@@ -40,8 +59,7 @@ IniDocument IniDocument::FromBytes(const QByteArray& file)
         bytes = file.mid(kUtf8Mark.size());
     } else if (file.startsWith(kUtf16LeMark)) {
         doc.m_encoding = Encoding::Utf16LE;
-        QStringDecoder decode(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
-        bytes = QString(decode(file.mid(kUtf16LeMark.size()))).toUtf8();
+        bytes = DecodeUtf16Le(file.mid(kUtf16LeMark.size())).toUtf8();
     }
     qsizetype start = 0;
     const qsizetype n = bytes.size();
@@ -72,8 +90,9 @@ QByteArray IniDocument::ToBytes() const
     case Encoding::Utf8WithMark:
         return kUtf8Mark + out;
     case Encoding::Utf16LE: {
-        QStringEncoder encode(QStringConverter::Utf16LE);
-        return kUtf16LeMark + QByteArray(encode(QString::fromUtf8(out)));
+        // QString::fromUtf8 would drop a mark at the start of the text.
+        QStringDecoder fromUtf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return kUtf16LeMark + EncodeUtf16Le(fromUtf8(out));
     }
     }
     return out;
