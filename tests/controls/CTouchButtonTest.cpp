@@ -169,7 +169,7 @@ TEST_F(TouchButtonTest, LatchedButtonShowsPressedWhateverTheMouseDoes)
 
 TEST_F(TouchButtonTest, MissingPicturesShowOnlyTheBackground)
 {
-    CTouchButton* button = AddButtonWithImages(QRect(10, 10, 76, 26), 242, 243, 244, false);
+    CTouchButton* button = AddButtonWithImages(QRect(10, 10, 76, 26), 60001, 60002, 60003, false);
     ShowParent();
     // A later change of the window's colour shows that the button paints the captured one.
     SetGround(Qt::yellow);

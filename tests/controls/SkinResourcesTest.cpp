@@ -26,6 +26,7 @@ const QList<SizedIds>& PngTable()
         {{215, 216, 218, 222, 223, 225, 232, 233, 235}, {58, 31}},
         {{219, 226, 236}, {59, 31}},
         {{239}, {82, 49}},
+        {{242, 243, 244, 245, 246, 247}, {76, 26}},
         {{248, 249}, {79, 26}},
         {{252}, {79, 24}},
         {{253}, {79, 23}},
@@ -58,16 +59,6 @@ TEST(SkinResources, EveryPngPictureHasItsSize)
     }
 }
 
-TEST(SkinResources, ConfirmationButtonPicturesDoNotExist)
-{
-    for (int id = 242; id <= 247; ++id) {
-        EXPECT_TRUE(LoadPngImage(id).isNull()) << id;
-        CGdiPlusBitmapResource bitmap;
-        EXPECT_FALSE(bitmap.LoadPngResource(id)) << id;
-        EXPECT_FALSE(bitmap.IsLoaded()) << id;
-    }
-}
-
 TEST(SkinResources, WindowBackgroundsHaveTheirSizes)
 {
     const QList<QPair<int, QSize>> table = {
@@ -85,12 +76,16 @@ TEST(SkinResources, WindowBackgroundsHaveTheirSizes)
 // pixel would show as a green fringe.
 TEST(SkinResources, RoundedBackgroundsHaveCleanKeyColourCorners)
 {
-    for (int id : {129, 280}) {
+    // The confirmation dialog rounds its top corners only.
+    const QList<QPair<int, bool>> table = {{129, true}, {280, true}, {155, false}};
+    for (const auto& [id, roundBottom] : table) {
         const QImage image = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);
         const int w = image.width();
         const int h = image.height();
-        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
-            EXPECT_TRUE(IsKeyGreen(image.pixel(corner)))
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0)})
+            EXPECT_TRUE(IsKeyGreen(image.pixel(corner))) << id << " corner " << corner.x() << ",0";
+        for (const QPoint corner : {QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            EXPECT_EQ(IsKeyGreen(image.pixel(corner)), roundBottom)
                 << id << " corner " << corner.x() << "," << corner.y();
         EXPECT_FALSE(IsKeyGreen(image.pixel(w / 2, 0))) << id;
         EXPECT_FALSE(IsKeyGreen(image.pixel(w / 2, h / 2))) << id;
@@ -134,7 +129,7 @@ TEST(SkinResources, LoadingAgainReplacesTheBitmap)
     EXPECT_EQ(bitmap.Bitmap().size(), QSize(96, 30));
     EXPECT_EQ(bitmap.Bitmap(), LoadPngImage(172));
 
-    EXPECT_FALSE(bitmap.LoadPngResource(242));
+    EXPECT_FALSE(bitmap.LoadPngResource(241));
     EXPECT_FALSE(bitmap.IsLoaded());
 
     ASSERT_TRUE(bitmap.LoadPngResource(207));

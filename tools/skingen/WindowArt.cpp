@@ -80,22 +80,6 @@ void PageWell(QPainter& painter, const QRect& page)
     painter.fillRect(page, well);
 }
 
-void GoldButton(QPainter& painter, const QRect& rect, const QString& label)
-{
-    painter.save();
-    Smooth(painter);
-    QLinearGradient gold(rect.topLeft(), rect.bottomLeft());
-    gold.setColorAt(0.0, QColor(0xfb, 0xe6, 0xa2));
-    gold.setColorAt(0.5, QColor(0xe3, 0xb0, 0x52));
-    gold.setColorAt(1.0, QColor(0xb8, 0x7e, 0x2a));
-    painter.setPen(QPen(QColor(0x6b, 0x3f, 0x10), 1));
-    painter.setBrush(gold);
-    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    painter.restore();
-    DrawLabel(painter, rect, label, CjkFont(13, true), QColor(0x4a, 0x23, 0x06),
-              QColor(0xff, 0xf3, 0xc4, 130));
-}
-
 QImage LoginBackground()
 {
     const QSize size(640, 414);
@@ -113,21 +97,61 @@ QImage LoginBackground()
     return image;
 }
 
+// Green outside the rounded top corners: the dialog's mask cuts them away.
+QPainterPath TopRoundedShape(const QSize& size, qreal radius)
+{
+    QPainterPath shape;
+    shape.moveTo(0, size.height());
+    shape.lineTo(0, radius);
+    shape.quadTo(0, 0, radius, 0);
+    shape.lineTo(size.width() - radius, 0);
+    shape.quadTo(size.width(), 0, size.width(), radius);
+    shape.lineTo(size.width(), size.height());
+    shape.closeSubpath();
+    return shape;
+}
+
+// The confirmation dialog shows no text of its own: its question is part of
+// its background. Its buttons have their own pictures (242 to 247).
 QImage ConfirmBackground()
 {
     const QSize size(430, 183);
+    const qreal radius = 8;
     QImage image = PanelImage(size, 0);
     QPainter painter(&image);
-    TitleBand(painter, size, 0, 30, QStringLiteral("提示"));
+    FillTitleGround(painter, QRectF(0, 0, size.width(), 30));
+    DrawLabel(painter, QRectF(14, 0, 200, 30), QStringLiteral("提示"), CjkFont(14, true),
+              QColor(0x45, 0x20, 0x04), QColor(0xff, 0xf0, 0xc0, 120), Qt::AlignLeft | Qt::AlignVCenter);
     Frame(painter, size, 0);
     const QFont text = CjkFont(15, false);
-    DrawLabel(painter, QRectF(0, 52, 430, 24), QStringLiteral("截图已复制到剪贴板。"), text, Cream,
-              QColor(0, 0, 0, 160));
-    DrawLabel(painter, QRectF(0, 82, 430, 24), QStringLiteral("是否把截图保存为图片文件？"), text, Cream,
-              QColor(0, 0, 0, 160));
-    // The dialog's own buttons have no pictures; these show through them.
-    GoldButton(painter, QRect(258, 147, 76, 26), QStringLiteral("确定"));
-    GoldButton(painter, QRect(344, 147, 76, 26), QStringLiteral("取消"));
+    DrawLabel(painter, QRectF(0, 62, 430, 24), QStringLiteral("截图已复制到剪贴板，是否保存为文件？"), text,
+              Cream, QColor(0, 0, 0, 160));
+    // Cut the top corners last and with hard edges, so every pixel is either
+    // exactly the key colour or untouched by it.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath outside;
+    outside.addRect(QRectF(QPointF(0, 0), size));
+    painter.fillPath(outside.subtracted(TopRoundedShape(size, radius)), KeyGreen);
+    return image;
+}
+
+QImage ConfirmButton(const QString& label, ButtonState state)
+{
+    const QRect rect(0, 0, 76, 26);
+    QImage image = NewImage(rect.width(), rect.height());
+    QPainter painter(&image);
+    Smooth(painter);
+    QLinearGradient gold(rect.topLeft(), rect.bottomLeft());
+    gold.setColorAt(0.0, Tint(QColor(0xfb, 0xe6, 0xa2), state));
+    gold.setColorAt(0.5, Tint(QColor(0xe3, 0xb0, 0x52), state));
+    gold.setColorAt(1.0, Tint(QColor(0xb8, 0x7e, 0x2a), state));
+    painter.setPen(QPen(QColor(0x6b, 0x3f, 0x10), 1));
+    painter.setBrush(gold);
+    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    // Pressed: the label sinks by a pixel.
+    const QRect box = state == ButtonState::Pressed ? rect.translated(0, 1) : rect;
+    DrawLabel(painter, box, label, CjkFont(13, true), QColor(0x4a, 0x23, 0x06),
+              QColor(0xff, 0xf3, 0xc4, 130));
     return image;
 }
 
@@ -201,6 +225,11 @@ void AddWindowPictures(QList<SkinPicture>& out)
 {
     out.append({BmpPath(129), LoginBackground()});
     out.append({BmpPath(155), ConfirmBackground()});
+    const ButtonState states[] = {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed};
+    for (int i = 0; i < 3; ++i) {
+        out.append({PngPath(242 + i), ConfirmButton(QStringLiteral("取消"), states[i])});
+        out.append({PngPath(245 + i), ConfirmButton(QStringLiteral("确定"), states[i])});
+    }
     out.append({BmpPath(156), CaptureInfoBackground()});
     out.append({BmpPath(258), ServerBackground()});
     out.append({BmpPath(280), SettingsBackground()});

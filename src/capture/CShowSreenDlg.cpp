@@ -1,0 +1,262 @@
+#include "capture/CShowSreenDlg.h"
+
+#include "app/Texts.h"
+#include "controls/CCheckDlg.h"
+#include "controls/SkinImages.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcCapture, "velquin.capture", QtInfoMsg)
+
+namespace {
+constexpr int kInfoBitmap = 156;
+const QColor kInfoFrame(191, 140, 77);
+const QColor kInfoText(87, 49, 10);
+const QColor kSelectionFrame(0, 174, 255);
+const QColor kLabelGround(57, 57, 57);
+// Text lines of the information box, below its decorated upper part.
+constexpr int kSizeLineTop = 90;
+constexpr int kColourLineTop = 105;
+constexpr int kTextLeft = 5;
+
+QScreen* ScreenUnderPointer()
+{
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+// Text whose top-left corner is at `topLeft`, as a text cell is placed.
+void DrawTextAt(QPainter& painter, const QPoint& topLeft, const QString& text)
+{
+    painter.drawText(QRect(topLeft, QSize(10000, 10000)), Qt::AlignLeft | Qt::AlignTop, text);
+}
+} // namespace
+
+CShowSreenDlg::CShowSreenDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_hIcon(QStringLiteral(":/icon/273.png")),
+      m_clock([] { return QDateTime::currentDateTime(); })
+{
+    setWindowTitle(QStringLiteral("%1截图").arg(Texts::Text(Texts::GameName)));
+    setWindowIcon(m_hIcon);
+    // Arial with a 14-pixel text cell.
+    m_font = CreateArialFont(12);
+    setFont(CreateArialFont(11));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_bmpInfo = LoadBitmapImage(kInfoBitmap);
+    FreezeScreen();
+}
+
+CShowSreenDlg::~CShowSreenDlg() = default;
+
+void CShowSreenDlg::FreezeScreen()
+{
+    m_pScreen = ScreenUnderPointer();
+    const QRect geometry = m_pScreen->geometry();
+    m_cxScreen = geometry.width();
+    m_cyScreen = geometry.height();
+
+    QImage grab = m_pScreen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = m_pScreen->devicePixelRatio();
+    const QSize deviceSize = (QSizeF(geometry.size()) * ratio).toSize();
+    // Some systems hand back the whole desktop rather than this screen alone.
+    if (grab.size() != deviceSize && grab.width() >= deviceSize.width() &&
+        grab.height() >= deviceSize.height()) {
+        const QPoint origin = geometry.topLeft() - m_pScreen->virtualGeometry().topLeft();
+        grab = grab.copy(QRect((QPointF(origin) * ratio).toPoint(), deviceSize));
+    }
+    if (grab.isNull()) {
+        grab = QImage(deviceSize, QImage::Format_RGB32);
+        grab.fill(Qt::black);
+    }
+    grab.setDevicePixelRatio(ratio);
+    m_bmpScreen = grab;
+    m_imgShown = m_bmpScreen.copy();
+
+    // The overlay covers this screen from its origin, so its coordinates are
+    // the screen's own.
+    setGeometry(geometry);
+    setWindowState(Qt::WindowFullScreen);
+}
+
+QRect CShowSreenDlg::WorkArea() const
+{
+    return m_pScreen->availableGeometry().translated(-m_pScreen->geometry().topLeft());
+}
+
+QColor CShowSreenDlg::ShownColour(const QPoint& p) const
+{
+    const QPoint device = (QPointF(p) * m_imgShown.devicePixelRatio()).toPoint();
+    if (!m_imgShown.valid(device))
+        return QColor(Qt::black);
+    return QColor(m_imgShown.pixel(device));
+}
+
+void CShowSreenDlg::Redraw()
+{
+    // The read-out names what the player sees under the pointer: the picture as
+    // last shown, with any frame line that crosses it.
+    const QColor colour = ShownColour(m_selection.m_ptMouse);
+    m_strColour = ColourText(colour.red(), colour.green(), colour.blue());
+    m_strSize = m_selection.InfoSizeText();
+
+    QPainter painter(&m_imgShown);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, m_bmpScreen);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_selection.ShowsInfoBox())
+        DrawInfoBox(painter);
+    if (m_selection.ShowsSelection())
+        DrawSelection(painter);
+    painter.end();
+    update();
+}
+
+void CShowSreenDlg::DrawInfoBox(QPainter& painter)
+{
+    const QRect box = m_selection.m_rcInfo;
+    painter.save();
+    painter.setPen(QPen(kInfoFrame, 1));
+    if (!m_bmpInfo.isNull()) {
+        painter.setBrushOrigin(box.topLeft());
+        painter.setBrush(QBrush(m_bmpInfo));
+    } else {
+        painter.setBrush(Qt::NoBrush);
+    }
+    // A 1-pixel outline on the box's own outer pixels.
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setFont(font());
+    painter.setPen(kInfoText);
+    DrawTextAt(painter, box.topLeft() + QPoint(kTextLeft, kSizeLineTop), m_strSize);
+    DrawTextAt(painter, box.topLeft() + QPoint(kTextLeft, kColourLineTop), m_strColour);
+    painter.restore();
+}
+
+void CShowSreenDlg::DrawSelection(QPainter& painter)
+{
+    const SelectRect& r = m_selection.m_rcSelect;
+    painter.save();
+    const QString label = m_selection.LabelText();
+    if (m_selection.ShowsLabel() && !label.isEmpty()) {
+        painter.setFont(m_font);
+        const QFontMetrics metrics(m_font);
+        const QRect cell(m_selection.LabelPos(), QSize(metrics.horizontalAdvance(label), metrics.height()));
+        painter.fillRect(cell, kLabelGround);
+        painter.setPen(Qt::white);
+        painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop, label);
+    }
+    // Through the corners as stored: a selection dragged up or left is drawn too.
+    painter.setPen(QPen(kSelectionFrame, 1));
+    const QPoint corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    painter.drawPolygon(corners, 4);
+    painter.restore();
+}
+
+void CShowSreenDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_imgShown);
+}
+
+void CShowSreenDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    qCDebug(lcCapture) << "正在单击鼠标左键";
+    m_selection.Press(event->position().toPoint());
+}
+
+void CShowSreenDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mouseReleaseEvent(event);
+        return;
+    }
+    qCDebug(lcCapture) << "正在释放鼠标左键";
+    m_selection.Release();
+}
+
+void CShowSreenDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool overSelection = m_selection.Move(event->position().toPoint(), WorkArea());
+    setCursor(overSelection ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    Redraw();
+}
+
+void CShowSreenDlg::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double-click arrives only here, not as a press.
+    if (event->button() == Qt::LeftButton)
+        OnDoubleClick(event->position().toPoint());
+}
+
+void CShowSreenDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        accept();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+        break;
+    }
+}
+
+void CShowSreenDlg::OnDoubleClick(const QPoint& p)
+{
+    qCDebug(lcCapture) << "正在双击鼠标左键";
+    const SelectRect r = m_selection.m_rcSelect.Normalized();
+    if (!r.StrictlyContains(p)) {
+        reject();
+        return;
+    }
+    const QImage picture = m_capture.CopyScreenToBitmap(m_bmpScreen, r);
+    if (picture.isNull()) {
+        reject();
+        return;
+    }
+    QGuiApplication::clipboard()->setImage(picture, QClipboard::Clipboard);
+    qCDebug(lcCapture) << "放置剪切板成功" << picture.size();
+
+    CCheckDlg question(this);
+    if (question.DoModal() == QDialog::Accepted) {
+        const QString path = AskSavePath();
+        // Saved from the picture itself, not read back from the clipboard,
+        // which another program may have taken over meanwhile.
+        if (!path.isEmpty() && !CCapture::SaveBitmap(picture, path))
+            qCWarning(lcCapture) << "cannot save the capture to" << path;
+    }
+    accept();
+}
+
+QString CShowSreenDlg::AskSavePath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString proposed = QDir(folder).filePath(ProposedCaptureFileName(m_clock()));
+    QFileDialog dialog(this, QString(), proposed, QStringLiteral("保存文本(*.bmp);;所有文件(*.*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension gets ".bmp"; a typed extension stays.
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
