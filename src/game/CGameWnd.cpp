@@ -2,6 +2,7 @@
 
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
+#include "game/CMenuMoreSetDlg.h"
 #include "login/CVelquinDlg.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ const QColor kStripEdgeColor(0x4a, 0x2e, 0x12);
 struct TitleButton
 {
     CTouchButton CGameWnd::*button;
+    int command;
     int rightOffset; // x = client width - rightOffset
     int y;
     int width;
@@ -34,15 +36,18 @@ struct TitleButton
 
 // Placed from the right edge; maximise and restore share one place.
 const TitleButton kTitleButtons[] = {
-    {&CGameWnd::m_btnClose, 31, 4, 22, 22, 207, 208, 227, nullptr},
-    {&CGameWnd::m_btnMax, 57, 4, 22, 22, 220, 213, 228, nullptr},
-    {&CGameWnd::m_btnRestore, 57, 4, 22, 22, 221, 217, 229, nullptr},
-    {&CGameWnd::m_btnMin, 83, 4, 22, 22, 209, 210, 230, nullptr},
-    {&CGameWnd::m_btnFullScreen, 145, 0, 60, 30, 224, 214, 234, "全屏/取消全屏（快捷键F11）"},
-    {&CGameWnd::m_btnMore, 203, 0, 58, 30, 225, 216, 235, "更多功能"},
-    {&CGameWnd::m_btnRecharge, 261, 0, 58, 30, 222, 218, 232, "在线充值"},
-    {&CGameWnd::m_btnHide, 319, 0, 58, 30, 223, 215, 233, "隐藏/显示游戏（快捷键F10）"},
-    {&CGameWnd::m_btnRefresh, 377, 0, 59, 30, 226, 219, 236, "刷新游戏（快捷键F5）"},
+    {&CGameWnd::m_btnClose, CGameWnd::CloseCommand, 31, 4, 22, 22, 207, 208, 227, nullptr},
+    {&CGameWnd::m_btnMax, CGameWnd::MaximizeCommand, 57, 4, 22, 22, 220, 213, 228, nullptr},
+    {&CGameWnd::m_btnRestore, CGameWnd::RestoreCommand, 57, 4, 22, 22, 221, 217, 229, nullptr},
+    {&CGameWnd::m_btnMin, CGameWnd::MinimizeCommand, 83, 4, 22, 22, 209, 210, 230, nullptr},
+    {&CGameWnd::m_btnFullScreen, CGameWnd::FullScreenCommand, 145, 0, 60, 30, 224, 214, 234,
+     "全屏/取消全屏（快捷键F11）"},
+    {&CGameWnd::m_btnMore, CGameWnd::MoreCommand, 203, 0, 58, 30, 225, 216, 235, "更多功能"},
+    {&CGameWnd::m_btnRecharge, CGameWnd::RechargeCommand, 261, 0, 58, 30, 222, 218, 232, "在线充值"},
+    {&CGameWnd::m_btnHide, CGameWnd::HideCommand, 319, 0, 58, 30, 223, 215, 233,
+     "隐藏/显示游戏（快捷键F10）"},
+    {&CGameWnd::m_btnRefresh, CGameWnd::RefreshCommand, 377, 0, 59, 30, 226, 219, 236,
+     "刷新游戏（快捷键F5）"},
 };
 
 // The order in which the buttons are shown or hidden together.
@@ -94,9 +99,12 @@ CGameWnd::CGameWnd(GameUrlSource gameUrlSource, QWidget* parent)
     m_timerRefit.setSingleShot(true);
     m_timerRefit.setInterval(kRefitDelayMs);
     connect(&m_timerRefit, &QTimer::timeout, this, &CGameWnd::FitToWorkArea);
-    connect(&m_btnMax, &QAbstractButton::clicked, this, &CGameWnd::Maximize);
-    connect(&m_btnRestore, &QAbstractButton::clicked, this, &CGameWnd::Restore);
-    connect(&m_btnClose, &QAbstractButton::clicked, this, &QWidget::close);
+    for (const TitleButton& entry : kTitleButtons) {
+        const int command = entry.command;
+        connect(&(this->*entry.button), &QAbstractButton::clicked, this,
+                [this, command] { OnCommand(command); });
+    }
+    connect(&m_btnServer, &QAbstractButton::clicked, this, [this] { OnCommand(ServerCommand); });
 }
 
 CGameWnd::~CGameWnd()
@@ -140,6 +148,8 @@ void CGameWnd::OnInitDialog()
     m_bMaximized = true;
     ApplyMaximized();
     m_view.setFocus();
+    // The tray icon, the two pop-ups, F5 and the global hotkeys.
+    SetUpCommands();
     m_view.m_pGameWnd = this;
 }
 
@@ -254,26 +264,6 @@ void CGameWnd::LeaveFullScreen()
     UpdateWindowRegion();
 }
 
-void CGameWnd::CloseMoreMenu()
-{
-    m_btnMore.m_bLatchedPressed = false;
-    m_btnMore.update();
-}
-
-void CGameWnd::reject()
-{
-    CloseMoreMenu();
-    if (m_bFullScreen)
-        LeaveFullScreen();
-}
-
-void CGameWnd::closeEvent(QCloseEvent* event)
-{
-    // Ends the modal run, and with it the client.
-    event->accept();
-    QDialog::reject();
-}
-
 QImage CGameWnd::ComposeTitleStrip() const
 {
     const int w = width();
@@ -336,6 +326,10 @@ void CGameWnd::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    // Moving over the strip, away from the drop-down's corner, closes it.
+    if (m_pMoreMenu && m_pMoreMenu->isVisible() &&
+        !QRect(QPoint(), m_pMoreMenu->size()).contains(event->position().toPoint()))
+        CloseMoreMenu();
     QDialog::mouseMoveEvent(event);
 }
 
@@ -361,6 +355,10 @@ void CGameWnd::changeEvent(QEvent* event)
         const bool unminimised = (change->oldState() & Qt::WindowMinimized) && !isMinimized();
         if (unminimised && m_bMaximized)
             m_timerRefit.start();
+        // Back by any way (the taskbar included): the hide/show key hides again
+        // at its next press instead of bringing back a window already back.
+        if (unminimised)
+            m_bMinimized = false;
     } else if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow() && m_bFullScreen && !isMinimized())
             repaint();

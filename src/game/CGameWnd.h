@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -13,6 +14,12 @@
 
 class CMenuMoreSetDlg;
 class CMenbanDlg;
+class CacheCleaner;
+class GameHotkeys;
+class GameTray;
+class QShortcut;
+
+Q_DECLARE_LOGGING_CATEGORY(lcGameWnd)
 
 // The client's main window: a frameless dialog with a 31-pixel skinned title
 // strip of image buttons and the game view below it. Its modal run is the
@@ -25,6 +32,24 @@ public:
     // Where the game address comes from; by default the login window, run
     // modally. Tests hand in their own source.
     using GameUrlSource = std::function<QString()>;
+
+    // Commands of the title strip, the accelerator and the cleaner's notice.
+    enum Command
+    {
+        CancelCommand = 2, // Escape and the window manager's close
+        CloseCommand = 1001,
+        RestoreCommand = 1004,
+        MinimizeCommand = 1005,
+        FullScreenCommand = 1006,
+        HideCommand = 1007,
+        ServerCommand = 1009,
+        MaximizeCommand = 1010,
+        MoreCommand = 1014,
+        RechargeCommand = 1015,
+        RefreshCommand = 1020,
+        CleanupFinishedCommand = 10002,
+        RefreshKeyCommand = 32778, // F5
+    };
 
     static constexpr int kTitleHeight = 31;
     static constexpr QSize kNormalSize{1000, 700};
@@ -42,8 +67,24 @@ public:
     void Restore();
     void EnterFullScreen();
     void LeaveFullScreen();
-    // Unlatches the more-functions button (and closes its drop-down once there is one).
+
+    // Commands, hotkeys and the tray (CGameWndCommands.cpp).
+    void OnCommand(int id);
+    void OnHotkey(int id);
+    void OnTrayShow();
+    // Hides the drop-down and unlatches the more-functions button.
     void CloseMoreMenu();
+    void OpenMoreMenu();
+    void OpenPayPage();
+    void OpenOfficialSite();
+    void RunCapture();
+    void OpenSettings();
+    void SelectServer();
+    void StartCacheCleanup();
+    void TakeHotkeySnapshot();
+    void RegisterHotkeysFromSettings();
+    // The yes/no exit question; Yes removes the tray icon and ends the modal run with 0.
+    bool AskExitQuestion();
 
     CMyHtmlView m_view;
     CTouchButton m_btnClose;
@@ -64,10 +105,12 @@ public:
     QImage m_imgTitleMid;
     QImage m_imgTitleRight;
     bool m_bMinimized = false;
-    QString m_strHotkeyShot;
-    QString m_strHotkeyToggle;
-    QString m_strHotkeyFull;
     bool m_bCapturing = false;
+    GameTray* m_trayIcon = nullptr;
+    GameHotkeys* m_pHotkeys = nullptr;
+    CacheCleaner* m_pCacheCleaner = nullptr;
+    // F5, for the whole window, the game page included.
+    QShortcut* m_pRefreshKey = nullptr;
 
 public Q_SLOTS:
     // Escape: leaves full screen; the window itself stays.
@@ -85,7 +128,12 @@ protected:
 
 private:
     void OnInitDialog();
+    void SetUpCommands();
     void SetUpTitleButtons();
+    void HideWindow();
+    void ToggleVisible();
+    void OpenOutside(int textId, const char* failureLine);
+    void FinishCacheCleanup();
     QImage ComposeTitleStrip() const;
     void UpdateWindowRegion();
     QRect WorkArea() const;

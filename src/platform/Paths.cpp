@@ -55,6 +55,17 @@ QString DesktopFolder()
     return home + QStringLiteral("/Desktop");
 }
 
+QString CacheFolder()
+{
+    return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
+
+QString IconThemeFolder()
+{
+    const QString data = AppDataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/icons/hicolor");
+}
+
 QString AutostartFolder()
 {
     return ConfigFolder() + QStringLiteral("/autostart");

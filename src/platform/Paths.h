@@ -10,6 +10,10 @@ QString AppDataFolder();
 QString DesktopFolder();
 // $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
 QString AutostartFolder();
+// $XDG_CACHE_HOME, else ~/.cache; no trailing slash. Backups skip it.
+QString CacheFolder();
+// $XDG_DATA_HOME/icons/hicolor, where per-user application icons go.
+QString IconThemeFolder();
 // Full path of the running program file.
 QString OwnProgramPath();
 } // namespace Paths

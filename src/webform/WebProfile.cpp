@@ -2,14 +2,13 @@
 
 #include "app/DataFolder.h"
 #include "app/Texts.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
 
-namespace WebProfile
-{
-namespace
-{
+namespace WebProfile {
+namespace {
 // A named profile takes its first folder from the application's data location
 // (<app data>/QtWebEngine/<name>) and keeps writing its preferences there even
 // after another folder is set. So the profile is made while the application's
@@ -27,6 +26,13 @@ QWebEngineProfile* CreateInDataFolder()
 }
 } // namespace
 
+QString CacheFolder()
+{
+    // The HTTP cache goes where backups skip it; cookies and local storage stay
+    // in the data folder, so cleaning the cache never logs the player out.
+    return Paths::CacheFolder() + u'/' + Texts::Text(Texts::PlatformName);
+}
+
 QWebEngineProfile* Instance()
 {
     static QWebEngineProfile* s_profile = [] {
@@ -34,7 +40,7 @@ QWebEngineProfile* Instance()
         const QString storage = GetDataFolder() + QStringLiteral("QtWebEngine/web");
         if (profile->persistentStoragePath() != storage)
             profile->setPersistentStoragePath(storage);
-        profile->setCachePath(storage + QStringLiteral("/cache"));
+        profile->setCachePath(CacheFolder());
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
         profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         return profile;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QMutex>
 #include <QPoint>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -68,6 +72,26 @@ inline QWidget* PageInputWidget(QWebEngineView& view)
 inline int PageCount(QWebEnginePage* page, const QString& expression)
 {
     return EvalJs(page, expression).toInt();
+}
+
+// Answers the next message box that shows, by clicking `answer`, and says
+// through `seen` what its text was. Polls from the event loop, so it also
+// answers boxes run modally.
+inline void AnswerNextMessageBox(QMessageBox::StandardButton answer, QString* seen = nullptr)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (seen)
+            *seen = box->text();
+        poll->deleteLater();
+        poll->stop();
+        box->button(answer)->click();
+    });
+    poll->start();
 }
 
 // Collects the messages of one logging category while it lives.

@@ -261,15 +261,19 @@ TEST_F(GameWndTest, LeftPressIntoThePageUnlatchesTheMoreButtonAndReachesThePage)
     EXPECT_TRUE(WaitForScript(view.page(), QStringLiteral("__events.mousedown[0] === 1")));
 }
 
-TEST_F(GameWndTest, CloseButtonEndsTheModalRun)
+TEST_F(GameWndTest, CloseButtonEndsTheModalRunAfterYes)
 {
     m_wnd->hide();
     CGameWnd wnd([] { return QString(); });
-    QTimer::singleShot(0, &wnd, [&wnd] {
-        if (QTest::qWaitForWindowExposed(&wnd))
-            QTest::mouseClick(&wnd.m_btnClose, Qt::LeftButton);
+    QString question;
+    QTimer::singleShot(0, &wnd, [&wnd, &question] {
+        if (!QTest::qWaitForWindowExposed(&wnd))
+            return;
+        AnswerNextMessageBox(QMessageBox::Yes, &question);
+        QTest::mouseClick(&wnd.m_btnClose, Qt::LeftButton);
     });
-    EXPECT_EQ(wnd.exec(), QDialog::Rejected);
+    EXPECT_EQ(wnd.exec(), 0);
+    EXPECT_EQ(question, QStringLiteral("是否退出Solvane极速登录器？"));
     EXPECT_FALSE(wnd.isVisible());
     EXPECT_TRUE(wnd.m_view.url().isEmpty()) << "an empty game address leaves the view blank";
 }

@@ -99,7 +99,8 @@ TEST_F(WebFormHostTest, ActivationPlacesTheViewAndTheRectangleShowsOrHidesIt)
     EXPECT_EQ(form.m_rcBrowser, page);
 }
 
-// Cookies and cache live in the data folder, and nothing is left beside it.
+// Cookies live in the data folder, and nothing is left beside it; the HTTP
+// cache lives in the XDG cache folder.
 TEST_F(WebFormHostTest, WebProfileKeepsEverythingInTheDataFolder)
 {
     Calls calls;
@@ -110,7 +111,8 @@ TEST_F(WebFormHostTest, WebProfileKeepsEverythingInTheDataFolder)
     QWebEngineProfile* profile = form.GetWebBrowser()->page()->profile();
     EXPECT_FALSE(profile->isOffTheRecord());
     EXPECT_TRUE(profile->persistentStoragePath().startsWith(GetDataFolder()));
-    EXPECT_TRUE(profile->cachePath().startsWith(GetDataFolder()));
+    const QString cacheHome = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
+    EXPECT_EQ(QDir(profile->cachePath()).absolutePath(), cacheHome + QStringLiteral("/VELT"));
     const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     EXPECT_EQ(QDir(dataHome).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("VELT")});

@@ -1,0 +1,318 @@
+// The game window's commands: title buttons, Escape and close, F5, the global
+// hotkeys, the tray, the drop-down and cache cleaning. Geometry and painting
+// live in CGameWnd.cpp.
+#include "game/CGameWnd.h"
+
+#include "app/Texts.h"
+#include "app/UpdateLog.h"
+#include "game/CMenbanDlg.h"
+#include "game/CMenuMoreSetDlg.h"
+#include "game/GameHotkeys.h"
+#include "game/GameTray.h"
+#include "update/CacheCleaner.h"
+#include "webform/WebProfile.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QUrl>
+#include <QWebEngineProfile>
+
+Q_LOGGING_CATEGORY(lcGameWnd, "velquin.gamewnd")
+
+namespace {
+// The drop-down's place under the more-functions button.
+constexpr int kMenuLeftOfCentre = 53;
+constexpr int kMenuOverlap = 3;
+} // namespace
+
+void CGameWnd::SetUpCommands()
+{
+    m_trayIcon = new GameTray(windowIcon(), windowTitle(), this);
+    connect(m_trayIcon, &GameTray::ShowRequested, this, &CGameWnd::OnTrayShow);
+    connect(m_trayIcon, &GameTray::CommandChosen, this, &CGameWnd::OnCommand);
+    m_trayIcon->Add();
+
+    m_pMoreMenu = new CMenuMoreSetDlg(this);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::OfficialSiteChosen, this, &CGameWnd::OpenOfficialSite);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::CaptureChosen, this, &CGameWnd::RunCapture);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::CleanCacheChosen, this, &CGameWnd::StartCacheCleanup);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::SettingsChosen, this, &CGameWnd::OpenSettings);
+    m_pMoreMenu->hide();
+
+    m_pOverlay = new CMenbanDlg(this);
+    m_pOverlay->hide();
+    m_pCacheCleaner = new CacheCleaner(this);
+    connect(m_pCacheCleaner, &CacheCleaner::Finished, this, [this] { OnCommand(CleanupFinishedCommand); });
+
+    m_pRefreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    m_pRefreshKey->setContext(Qt::WindowShortcut);
+    connect(m_pRefreshKey, &QShortcut::activated, this, [this] { OnCommand(RefreshKeyCommand); });
+
+    m_pHotkeys = new GameHotkeys(this);
+    connect(m_pHotkeys, &GameHotkeys::HotkeyPressed, this, &CGameWnd::OnHotkey);
+    RegisterHotkeysFromSettings();
+}
+
+void CGameWnd::OnCommand(int id)
+{
+    switch (id) {
+    case CancelCommand:
+        CloseMoreMenu();
+        if (m_bFullScreen)
+            LeaveFullScreen();
+        break;
+    case MaximizeCommand:
+        Maximize();
+        break;
+    case RestoreCommand:
+        Restore();
+        break;
+    case MinimizeCommand:
+        m_view.setFocus();
+        CloseMoreMenu();
+        m_bMinimized = true;
+        showMinimized();
+        break;
+    case FullScreenCommand:
+        CloseMoreMenu();
+        m_bMinimized = false;
+        EnterFullScreen();
+        break;
+    case HideCommand:
+        CloseMoreMenu();
+        HideWindow();
+        break;
+    case ServerCommand:
+        SelectServer();
+        break;
+    case CloseCommand:
+        CloseMoreMenu();
+        AskExitQuestion();
+        break;
+    case GameTray::ExitCommand:
+        AskExitQuestion();
+        break;
+    case GameTray::CleanCacheCommand:
+        StartCacheCleanup();
+        break;
+    case GameTray::ToggleCommand:
+        ToggleVisible();
+        break;
+    case RefreshKeyCommand:
+        CloseMoreMenu();
+        m_view.reload();
+        repaint();
+        break;
+    case RechargeCommand:
+        OpenPayPage();
+        break;
+    case MoreCommand:
+        OpenMoreMenu();
+        break;
+    case RefreshCommand:
+        m_view.reload();
+        break;
+    case CleanupFinishedCommand:
+        FinishCacheCleanup();
+        break;
+    default:
+        break;
+    }
+}
+
+void CGameWnd::reject()
+{
+    OnCommand(CancelCommand);
+}
+
+// Alt+F4 and the window manager's close: the exit question, then what Escape
+// does (leave full screen) when the player stays.
+void CGameWnd::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (!AskExitQuestion())
+        OnCommand(CancelCommand);
+}
+
+bool CGameWnd::AskExitQuestion()
+{
+    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("关闭提示"),
+                         QStringLiteral("是否退出%1？").arg(Texts::Text(Texts::ProductTitle)),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setWindowIcon(windowIcon());
+    if (question.exec() != QMessageBox::Yes)
+        return false;
+    if (m_trayIcon && m_trayIcon->IsAdded())
+        m_trayIcon->Remove();
+    // Ends the modal run, which is the client's main loop.
+    done(0);
+    return true;
+}
+
+// Without a tray to bring it back and without the hide/show key, a hidden
+// window could never be seen again: then it is only minimised.
+void CGameWnd::HideWindow()
+{
+    const bool canComeBack =
+        GameTray::IsTrayAvailable() || (m_pHotkeys && m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey));
+    if (canComeBack) {
+        hide();
+        return;
+    }
+    qCDebug(lcGameWnd) << "no tray and no hide/show key: minimising instead of hiding";
+    m_bMinimized = true;
+    showMinimized();
+}
+
+void CGameWnd::ToggleVisible()
+{
+    if (isVisible())
+        HideWindow();
+    else
+        show();
+}
+
+void CGameWnd::OnHotkey(int id)
+{
+    switch (id) {
+    case GameHotkeys::RefreshKey:
+        if (isActiveWindow()) {
+            CloseMoreMenu();
+            m_view.reload();
+        }
+        break;
+    case GameHotkeys::ToggleKey:
+        CloseMoreMenu();
+        if (m_bMinimized) {
+            show();
+            if (m_bMaximized)
+                Maximize();
+            else
+                Restore();
+            raise();
+            activateWindow();
+        } else {
+            ToggleVisible();
+        }
+        break;
+    case GameHotkeys::FullScreenKey:
+        if (isActiveWindow()) {
+            CloseMoreMenu();
+            if (m_bFullScreen)
+                LeaveFullScreen();
+            else
+                EnterFullScreen();
+        }
+        break;
+    case GameHotkeys::CaptureKey:
+        RunCapture();
+        break;
+    default:
+        break;
+    }
+}
+
+void CGameWnd::OnTrayShow()
+{
+    m_view.setFocus();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CGameWnd::CloseMoreMenu()
+{
+    m_btnMore.m_bLatchedPressed = false;
+    m_btnMore.update();
+    if (m_pMoreMenu && m_pMoreMenu->isVisible()) {
+        m_pMoreMenu->hide();
+        update();
+    }
+}
+
+void CGameWnd::OpenMoreMenu()
+{
+    if (!m_pMoreMenu)
+        return;
+    m_btnMore.m_bLatchedPressed = true;
+    m_btnMore.update();
+    const QRect button(m_btnMore.mapToGlobal(QPoint()), m_btnMore.size());
+    m_pMoreMenu->setGeometry(button.x() + button.width() / 2 - kMenuLeftOfCentre,
+                             button.y() + button.height() - kMenuOverlap, CMenuMoreSetDlg::kWidth,
+                             m_pMoreMenu->MenuHeight());
+    m_pMoreMenu->show();
+}
+
+void CGameWnd::OpenPayPage()
+{
+    OpenOutside(Texts::PayPage, "Try OnBnClickedBtnCharge Exception");
+}
+
+void CGameWnd::OpenOfficialSite()
+{
+    OpenOutside(Texts::OfficialSite, "Try OnBnClickedBtnOpenOfficeNet Exception");
+}
+
+// In the desktop's default browser, never inside the client.
+void CGameWnd::OpenOutside(int textId, const char* failureLine)
+{
+    CloseMoreMenu();
+    const QUrl address(Texts::Text(textId));
+    if (QDesktopServices::openUrl(address))
+        return;
+    WriteUpdateLog(QString::fromLatin1(failureLine));
+    WriteUpdateLog(QStringLiteral("no web browser could be started for %1").arg(address.toString()));
+}
+
+void CGameWnd::RunCapture()
+{
+    qCDebug(lcGameWnd) << "screen capture is not available in this build";
+}
+
+void CGameWnd::OpenSettings()
+{
+    qCDebug(lcGameWnd) << "the settings window is not available in this build";
+}
+
+void CGameWnd::SelectServer()
+{
+    CloseMoreMenu();
+    qCDebug(lcGameWnd) << "server selection is not available in this build";
+}
+
+void CGameWnd::TakeHotkeySnapshot()
+{
+    if (m_pHotkeys)
+        m_pHotkeys->TakeHotkeySnapshot();
+}
+
+void CGameWnd::RegisterHotkeysFromSettings()
+{
+    if (m_pHotkeys)
+        m_pHotkeys->RegisterHotkeysFromSettings();
+}
+
+void CGameWnd::StartCacheCleanup()
+{
+    CloseMoreMenu();
+    m_pOverlay->setGeometry(geometry());
+    m_pOverlay->StartAnimation();
+    m_pOverlay->show();
+    m_pOverlay->raise();
+    QWebEngineProfile* profile = m_view.page()->profile();
+    m_pCacheCleaner->Start(WebProfile::CacheFolder(), [profile] {
+        // The profile belongs to this window's thread; the worker waits for it.
+        QMetaObject::invokeMethod(
+            profile, [profile] { profile->clearHttpCache(); }, Qt::BlockingQueuedConnection);
+    });
+}
+
+void CGameWnd::FinishCacheCleanup()
+{
+    m_pOverlay->StopAnimation();
+    m_pOverlay->hide();
+}

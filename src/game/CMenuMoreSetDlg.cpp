@@ -1,0 +1,95 @@
+#include "game/CMenuMoreSetDlg.h"
+
+#include "controls/SkinImages.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+// The two standard rows: the site row is 26 pixels high, the cache row takes
+// the rest of the picture.
+constexpr int kSiteHeight = 26;
+constexpr int kCleanHeight = 24;
+// Where the background's second row starts: extra rows repeat it.
+constexpr int kLowerRowTop = 26;
+} // namespace
+
+CMenuMoreSetDlg::CMenuMoreSetDlg(QWidget* parent)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), m_btnSite(this), m_btnCapture(this),
+      m_btnClean(this), m_btnSettings(this)
+{
+    connect(&m_btnSite, &QAbstractButton::clicked, this, &CMenuMoreSetDlg::OfficialSiteChosen);
+    connect(&m_btnCapture, &QAbstractButton::clicked, this, &CMenuMoreSetDlg::CaptureChosen);
+    connect(&m_btnClean, &QAbstractButton::clicked, this, &CMenuMoreSetDlg::CleanCacheChosen);
+    connect(&m_btnSettings, &QAbstractButton::clicked, this, &CMenuMoreSetDlg::SettingsChosen);
+    OnInitDialog();
+}
+
+CMenuMoreSetDlg::~CMenuMoreSetDlg() = default;
+
+void CMenuMoreSetDlg::OnInitDialog()
+{
+    m_btnSite.SetImages(248, 249, 249);
+    m_btnClean.SetImages(252, 253, 253);
+    m_rows = {{&m_btnSite, kSiteHeight}, {&m_btnClean, kCleanHeight}};
+    m_btnSite.setGeometry(kEntryX, 0, kEntryWidth, kSiteHeight);
+    m_btnClean.setGeometry(kEntryX, kSiteHeight, kEntryWidth, kCleanHeight);
+    // Not reachable in the standard menu; a deployment may add them as rows.
+    m_btnCapture.hide();
+    m_btnSettings.hide();
+    m_imgBack = LoadPngImage(239);
+    setFixedSize(kWidth, kBaseHeight);
+}
+
+void CMenuMoreSetDlg::AppendRow(CTouchButton& button, int height)
+{
+    const int top = MenuHeight();
+    m_rows.append({&button, height});
+    button.setGeometry(kEntryX, top, kEntryWidth, height);
+    button.show();
+    setFixedSize(kWidth, MenuHeight());
+}
+
+int CMenuMoreSetDlg::MenuHeight() const
+{
+    // The two standard rows overlap the picture's last pixel row by one.
+    int extra = 0;
+    for (qsizetype i = 2; i < m_rows.size(); ++i)
+        extra += m_rows[i].height;
+    return kBaseHeight + extra;
+}
+
+bool CMenuMoreSetDlg::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Escape) {
+            hide();
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::WindowDeactivate:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return QDialog::event(event);
+}
+
+void CMenuMoreSetDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_imgBack.isNull())
+        return;
+    painter.drawImage(0, 0, m_imgBack);
+    // Rows beyond the picture repeat its lower row.
+    const QImage lower =
+        m_imgBack.copy(0, kLowerRowTop, m_imgBack.width(), m_imgBack.height() - kLowerRowTop);
+    for (int y = m_imgBack.height(); y < height() && !lower.isNull(); y += lower.height())
+        painter.drawImage(0, y, lower);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class GlobalHotkeys;
+
+// The game window's global hotkeys, taken from the settings file. Only keys
+// whose text changed since the last snapshot are grabbed again, so a key that
+// works keeps working while the player edits another.
+class GameHotkeys : public QObject
+{
+    Q_OBJECT
+public:
+    // Identifiers of the hotkey messages.
+    enum Id
+    {
+        RefreshKey = 1,
+        ToggleKey = 2,     // "screentoggle": hide or show the game window, from anywhere
+        FullScreenKey = 3, // "fullscreen": only while the client is active
+        CaptureKey = 4,
+    };
+
+    explicit GameHotkeys(QObject* parent = nullptr);
+    ~GameHotkeys() override;
+
+    // Reads the three hotkey texts into the members below.
+    void TakeHotkeySnapshot();
+    // Grabs again every registered pair whose text differs from its member.
+    // The members are left as they are.
+    void RegisterHotkeysFromSettings();
+    bool IsRegistered(int id) const;
+
+    // Whether `text` names a key worth grabbing: not empty, not the "0" that a
+    // missing setting reads as (the bare digit would be taken from every other
+    // program), and a key the codec knows.
+    static bool IsGrabbable(const QString& text);
+
+    QString m_strHotkeyShot;
+    QString m_strHotkeyToggle;
+    QString m_strHotkeyFull;
+
+Q_SIGNALS:
+    void HotkeyPressed(int id);
+
+private:
+    void RegisterPair(const QString& key, int id, const QString& previous);
+
+    GlobalHotkeys* m_pKeys;
+};

@@ -1,0 +1,62 @@
+#include "game/GameTray.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+GameTray::GameTray(const QIcon& icon, const QString& toolTip, QObject* parent)
+    : QObject(parent), m_pIcon(new QSystemTrayIcon(icon, this)), m_pMenu(new QMenu)
+{
+    m_pIcon->setToolTip(toolTip);
+    const struct
+    {
+        const char* text;
+        int id;
+    } items[] = {
+        {"隐藏/显示(F10)", ToggleCommand},
+        {"清理缓存", CleanCacheCommand},
+        {"退出", ExitCommand},
+    };
+    for (const auto& item : items) {
+        const int id = item.id;
+        connect(m_pMenu->addAction(QString::fromUtf8(item.text)), &QAction::triggered, this,
+                [this, id] { Q_EMIT CommandChosen(id); });
+    }
+    // The menu is opened by hand rather than as the icon's context menu, so
+    // that it opens left of the pointer.
+    connect(m_pIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            Q_EMIT ShowRequested();
+        else if (reason == QSystemTrayIcon::Context)
+            PopUpMenu(QCursor::pos());
+    });
+}
+
+GameTray::~GameTray()
+{
+    Remove();
+    delete m_pMenu;
+}
+
+void GameTray::Add()
+{
+    m_pIcon->show();
+    m_bAdded = true;
+}
+
+void GameTray::Remove()
+{
+    m_pMenu->hide();
+    m_pIcon->hide();
+    m_bAdded = false;
+}
+
+bool GameTray::IsTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void GameTray::PopUpMenu(const QPoint& pointer)
+{
+    m_pMenu->popup(QPoint(pointer.x() - kMenuOffsetX, pointer.y()));
+}

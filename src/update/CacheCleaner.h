@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCacheCleaner)
+
+// Empties `folder` (see EmptyFolderTree) but keeps every "desktop.ini", in any
+// letter case, and so the folders that hold one. Writes the cleaner's debug
+// lines. 1 when the folder could be listed, 0 otherwise.
+int DeleteFolderContents(const QString& folder);
+
+// One cleaning run at a time per Start(), each on a worker thread of its own,
+// so the windows keep painting. The worker first runs `clearUrlCache` (the web
+// profile's own cache index; it may hop to the thread that owns the profile),
+// then empties the cache folder, then Finished() reaches this object's thread.
+class CacheCleaner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CacheCleaner(QObject* parent = nullptr);
+    ~CacheCleaner() override;
+
+    void Start(const QString& cacheFolder, std::function<void()> clearUrlCache);
+
+Q_SIGNALS:
+    void Finished();
+};
