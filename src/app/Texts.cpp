@@ -1,5 +1,7 @@
 #include "app/Texts.h"
 
+#include <QRegularExpression>
+
 namespace Texts {
 namespace {
 QString FromEnvOr(const char* name, const char* fallback)
@@ -23,6 +25,16 @@ QString ApiBase()
     if (!base.endsWith(u'/'))
         base += u'/';
     return base;
+}
+
+QStringList GameHosts()
+{
+    // Set but empty clears the build's list.
+    const QString list = qEnvironmentVariableIsSet("VELQUIN_GAME_HOSTS")
+                             ? qEnvironmentVariable("VELQUIN_GAME_HOSTS")
+                             : QString::fromUtf8(VELQUIN_DEFAULT_GAME_HOSTS);
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    return list.split(separators, Qt::SkipEmptyParts);
 }
 
 bool ExtrasEnabled()

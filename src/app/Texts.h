@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program's texts, by the numbers the rest of the code uses for them.
 // Addresses are built from the deployment values (WebBase, ApiBase).
@@ -30,6 +31,9 @@ QString Text(int id);
 QString WebBase();
 // Base URL of the interface server, ending in a slash.
 QString ApiBase();
+// Hosts besides the web base's that serve the game, for deployments that keep
+// it elsewhere; none by default.
+QStringList GameHosts();
 // Whether the entry points hidden by default (server button, settings and capture
 // entries, capture hotkey) are shown.
 bool ExtrasEnabled();

@@ -2,8 +2,7 @@
 
 #include "game/CGameWnd.h"
 #include "game/SDocEvtHandler.h"
-#include "webform/RendererRecovery.h"
-#include "webform/WebProfile.h"
+#include "webform/WebPage.h"
 
 #include <QChildEvent>
 #include <QDesktopServices>
@@ -83,12 +82,11 @@ void SDocEvtHandler::OnDocumentClick(const QString& href)
 CMyHtmlView::CMyHtmlView(QWidget* parent)
     : QWebEngineView(parent), m_pEventSink(new SDocEvtHandler(this)), m_pChannel(new QWebChannel(this))
 {
-    setPage(new QWebEnginePage(WebProfile::Instance(), this));
+    setPage(new WebPage(lcGameView(), this));
     setContextMenuPolicy(Qt::NoContextMenu);
     InstallClickTracing();
 
     connect(page(), &QWebEnginePage::newWindowRequested, this, &CMyHtmlView::OnNewWindowRequested);
-    new RendererRecovery(page(), lcGameView());
 
     for (QObject* child : children())
         WatchInputWidget(child);
@@ -142,11 +140,17 @@ bool CMyHtmlView::eventFilter(QObject* watched, QEvent* event)
 
 void CMyHtmlView::OnNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
-    // Never a window inside the client: the address goes to the default browser.
+    // Never a window inside the client: the address goes to the default browser,
+    // and only when the player asked for it (a click or a key), so a page cannot
+    // open browser windows from a timer.
     const QUrl url = request.requestedUrl();
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         qCDebug(lcGameView) << "new window refused for" << url.toDisplayString();
+        return;
+    }
+    if (!request.isUserInitiated()) {
+        qCDebug(lcGameView) << "new window not opened by the player, dropped:" << url.toDisplayString();
         return;
     }
     QDesktopServices::openUrl(url);

@@ -14,8 +14,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcGameView)
 // The view that shows the game page inside the game window. The right mouse
 // button never reaches the page and there is no context menu; a left press
 // into the page closes the game window's drop-down; link clicks are traced to
-// the "velquin.gameview" debug log; pages asking for a new window get the
-// system's default browser instead.
+// the "velquin.gameview" debug log; a new window the player asks for opens in
+// the system's default browser instead.
 class CMyHtmlView : public QWebEngineView
 {
     Q_OBJECT

@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QWindow>
 
 #include <cstdlib>
@@ -42,17 +41,6 @@ bool IsSwallowedKey(int key)
     default:
         return false;
     }
-}
-
-// Only a web address may become the game address.
-bool IsGameAddress(const QString& url)
-{
-    if (!url.contains(QLatin1String("clientwindow")))
-        return false;
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && !parsed.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 } // namespace
 
@@ -80,6 +68,7 @@ void CVelquinDlg::OnInitDialog()
     LoadBackground();
 
     m_pWebForm = std::make_unique<WebFormLogin>(this);
+    connect(m_pWebForm.get(), &WebFormLogin::gameAddressTaken, this, &CVelquinDlg::OnGameAddressTaken);
     m_pWebForm->ActivateInPlace();
 
     const QRect rc = rect();
@@ -121,9 +110,6 @@ void CVelquinDlg::PlaceButton(CTouchButton& button, int x, quint16 normal, quint
 void CVelquinDlg::OnCommand(int commandId)
 {
     switch (commandId) {
-    case kNavigationNoticeCommand:
-        OnNavigationNotice();
-        break;
     case kMinButtonId:
         showMinimized();
         break;
@@ -135,11 +121,12 @@ void CVelquinDlg::OnCommand(int commandId)
     }
 }
 
-void CVelquinDlg::OnNavigationNotice()
+void CVelquinDlg::OnGameAddressTaken(const QString& url)
 {
-    if (!IsGameAddress(g_strLoginNavUrl))
+    // The first address is the one the game opens; a page may go on asking.
+    if (!m_strGameUrl.isEmpty())
         return;
-    m_strGameUrl = g_strLoginNavUrl;
+    m_strGameUrl = url;
     accept();
 }
 

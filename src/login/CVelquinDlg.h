@@ -11,7 +11,7 @@
 class WebFormLogin;
 
 // The login window: a skinned, frameless dialog showing the platform's login
-// page. It closes (accepted) once the page heads for the game client's address,
+// page. It closes (accepted) once its form takes the game address from the page,
 // which GameUrl() then returns; leaving through its exit question ends the process.
 class CVelquinDlg : public QDialog
 {
@@ -27,7 +27,7 @@ public:
     // The kept game address; empty until a hand-over succeeded.
     QString GameUrl() const { return m_strGameUrl; }
 
-    // Commands from the buttons and the login form (navigation notice).
+    // Commands of the title buttons.
     void OnCommand(int commandId);
     // Whether a left press at this screen position starts dragging the window.
     bool IsInDragBand(const QPoint& globalPos) const;
@@ -44,7 +44,7 @@ private:
     void OnInitDialog();
     void LoadBackground();
     void PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed);
-    void OnNavigationNotice();
+    void OnGameAddressTaken(const QString& url);
     void OnExitQuestion();
     void StartWindowDrag();
     bool BelongsToThisWindow(QObject* object) const;

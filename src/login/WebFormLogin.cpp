@@ -1,5 +1,6 @@
 #include "login/WebFormLogin.h"
 
+#include "app/GameAddress.h"
 #include "login/CVelquinDlg.h"
 
 QString g_strLoginNavUrl;
@@ -29,5 +30,9 @@ void WebFormLogin::OnBeforeNavigate(const QString& url, bool* cancel)
     if (!m_hHostWnd)
         return;
     g_strLoginNavUrl = url;
-    m_hHostWnd->OnCommand(kNavigationNoticeCommand);
+    if (!GameAddress::IsClientWindowAddress(url))
+        return;
+    // Many game addresses are good for one request only: the game view's.
+    *cancel = true;
+    Q_EMIT gameAddressTaken(url);
 }

@@ -7,15 +7,13 @@
 class CVelquinDlg;
 
 // The last address the login page tried to open; every navigation request of
-// the login form overwrites it before the login window is told.
+// the login form overwrites it.
 extern QString g_strLoginNavUrl;
-
-// Command the login form sends its window after storing g_strLoginNavUrl.
-inline constexpr int kNavigationNoticeCommand = 10001;
 
 // The login page inside the login window.
 class WebFormLogin : public CWebBrowserBase
 {
+    Q_OBJECT
 public:
     explicit WebFormLogin(CVelquinDlg* host);
 
@@ -25,4 +23,9 @@ public:
 
     CVelquinDlg* m_hHostWnd;
     bool m_bUpdateStarted = false;
+
+Q_SIGNALS:
+    // The page headed for the game address (see GameAddress). The login view
+    // does not follow it: the address is for the game view to open, once.
+    void gameAddressTaken(const QString& url);
 };

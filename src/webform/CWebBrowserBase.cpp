@@ -1,7 +1,6 @@
 #include "webform/CWebBrowserBase.h"
 
-#include "webform/RendererRecovery.h"
-#include "webform/WebProfile.h"
+#include "webform/WebPage.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -9,46 +8,28 @@
 
 Q_LOGGING_CATEGORY(lcWebForm, "velquin.webform")
 
-// The page of a form: turns navigation requests into OnBeforeNavigate calls.
-class WebHostPage : public QWebEnginePage
-{
-public:
-    WebHostPage(CWebBrowserBase* owner, QWebEngineProfile* profile, QObject* parent)
-        : QWebEnginePage(profile, parent), m_pOwner(owner)
-    {
-    }
-
-    CWebBrowserBase* m_pOwner;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        // Main frame and sub-frames alike, as the forms expect.
-        if (!m_pOwner)
-            return true;
-        bool cancel = false;
-        m_pOwner->OnBeforeNavigate(url.toString(QUrl::FullyEncoded), &cancel);
-        return !cancel;
-    }
-};
-
 CWebBrowserBase::CWebBrowserBase(QWidget* host) : m_pHost(host)
 {
     m_pView = new QWebEngineView(host);
     m_pView->hide();
-    m_pPage = new WebHostPage(this, WebProfile::Instance(), m_pView);
+    m_pPage = new WebPage(lcWebForm(), m_pView);
     m_pView->setPage(m_pPage);
-    QObject::connect(m_pPage, &QWebEnginePage::loadFinished, m_pPage,
-                     [this](bool ok) { HandleLoadFinished(ok); });
-    new RendererRecovery(m_pPage, lcWebForm());
+    // Main frame and sub-frames alike, as the forms expect; directly, so that
+    // the form's answer reaches the page.
+    connect(
+        m_pPage, &WebPage::navigationRequested, this,
+        [this](const QUrl& url, QWebEnginePage::NavigationType, bool, bool* cancel) {
+            OnBeforeNavigate(url.toString(QUrl::FullyEncoded), cancel);
+        },
+        Qt::DirectConnection);
+    connect(m_pPage, &QWebEnginePage::loadFinished, this, [this](bool ok) { HandleLoadFinished(ok); });
 }
 
 CWebBrowserBase::~CWebBrowserBase()
 {
     // No callback may reach a half-destroyed form.
     if (m_pPage) {
-        m_pPage->m_pOwner = nullptr;
-        QObject::disconnect(m_pPage, nullptr, m_pPage, nullptr);
+        disconnect(m_pPage, nullptr, this, nullptr);
         delete m_pPage.data();
     }
     delete m_pView.data();

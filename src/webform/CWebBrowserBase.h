@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -8,16 +9,18 @@
 class QWebEnginePage;
 class QWebEngineView;
 class QWidget;
-class WebHostPage;
+class WebPage;
 
 Q_DECLARE_LOGGING_CATEGORY(lcWebForm)
 
 // Host of one web page inside an ordinary window: the view is a child of the
 // host window, created hidden, placed by ActivateInPlace and moved or taken out
 // of sight by SetBrowserRect. The page's navigation requests and finished loads come back
-// as virtual calls, which the forms built on this class override.
-class CWebBrowserBase
+// as virtual calls, which the forms built on this class override; what a form
+// finds out it tells its window with signals.
+class CWebBrowserBase : public QObject
 {
+    Q_OBJECT
 public:
     explicit CWebBrowserBase(QWidget* host = nullptr);
     virtual ~CWebBrowserBase();
@@ -55,12 +58,11 @@ public:
     QString m_strUrl;
 
 private:
-    friend class WebHostPage;
     void ParkOutOfSight();
     void HandleLoadFinished(bool ok);
 
     QWidget* m_pHost = nullptr;
     QPointer<QWebEngineView> m_pView;
-    QPointer<WebHostPage> m_pPage;
+    QPointer<WebPage> m_pPage;
     bool m_bHasDocument = false;
 };

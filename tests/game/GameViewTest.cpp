@@ -1,4 +1,4 @@
-#include "DemoPlatform.h"
+#include "DemoPlatformSuite.h"
 #include "GameTestSupport.h"
 #include "game/CMyHtmlView.h"
 
@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace GameTestSupport;
@@ -26,20 +27,9 @@ public Q_SLOTS:
     void Open(const QUrl& url) { m_urls << url; }
 };
 
-class GameViewTest : public ::testing::Test
+class GameViewTest : public DemoPlatformSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_platform = new DemoPlatform;
-        ASSERT_TRUE(s_platform->Start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_platform;
-        s_platform = nullptr;
-    }
-
     void SetUp() override
     {
         m_view.resize(900, 600);
@@ -73,7 +63,6 @@ protected:
         return WaitForScript(Page(), kPressCount.arg(0) + QStringLiteral(" > %1").arg(before));
     }
 
-    inline static DemoPlatform* s_platform = nullptr;
     CMyHtmlView m_view;
     UrlCatcher m_browser;
 };
@@ -132,21 +121,47 @@ TEST_F(GameViewTest, TracingWorksAgainAfterReload)
     EXPECT_EQ(log.LinesContaining(kTraceMark).constLast(), kTraceMark + QStringLiteral("/link/pay?gid=sv"));
 }
 
-TEST_F(GameViewTest, NewWindowRequestsGoToTheDefaultBrowser)
+TEST_F(GameViewTest, NewWindowsThePlayerAsksForGoToTheDefaultBrowser)
 {
+    LogCapture log("velquin.gameview");
     UrlCatcher& browser = m_browser;
     const int windowsBefore = QApplication::topLevelWidgets().size();
-
-    // A target=_blank link clicked by the player, then scripted window.open
-    // calls: a refused scheme, then an http address.
-    QTest::mouseClick(Input(), Qt::LeftButton, {}, ElementCentre(Page(), "#pay"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.m_urls.size() == 1; }, kPageTimeoutMs));
-    EvalJs(Page(), QStringLiteral("window.open('ftp://127.0.0.1/file'); true"));
-    EvalJs(Page(), QStringLiteral("window.open('/html/solvane/'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.m_urls.size() == 2; }, kPageTimeoutMs));
-
-    EXPECT_EQ(browser.m_urls[0], QUrl(s_platform->Url(QStringLiteral("/link/pay?gid=sv"))));
-    EXPECT_EQ(browser.m_urls[1], QUrl(s_platform->Url(QStringLiteral("/html/solvane/"))));
+    const QString site = s_platform->Url(QStringLiteral("/html/solvane/"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> ask;
+        QString logged; // the debug line of a request that is not followed
+    } cases[] = {
+        {"a target=_blank link the player clicks",
+         [&] { QTest::mouseClick(Input(), Qt::LeftButton, {}, ElementCentre(Page(), "#pay")); }, QString()},
+        {"a script's window.open, no click",
+         [&] { EvalJs(Page(), QStringLiteral("window.open('%1'); true").arg(site)); },
+         QStringLiteral("dropped")},
+        {"a timer's window.open",
+         [&] {
+             EvalJs(Page(),
+                    QStringLiteral("setTimeout(function () { window.open('%1'); }, 50); true").arg(site));
+         },
+         QStringLiteral("dropped")},
+        {"a web address only",
+         [&] { EvalJs(Page(), QStringLiteral("window.open('ftp://127.0.0.1/file'); true")); },
+         QStringLiteral("refused")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype opened = browser.m_urls.size();
+        const qsizetype lines = log.Lines().size();
+        c.ask();
+        if (c.logged.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return browser.m_urls.size() == opened + 1; }, kPageTimeoutMs));
+            EXPECT_EQ(browser.m_urls.last(), QUrl(s_platform->Url(QStringLiteral("/link/pay?gid=sv"))));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log.Lines().mid(lines).filter(c.logged).size() == 1; },
+                                        kPageTimeoutMs));
+            EXPECT_EQ(browser.m_urls.size(), opened);
+        }
+    }
     EXPECT_EQ(Page()->url(), GameUrl());
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }

@@ -1,4 +1,4 @@
-#include "DemoPlatform.h"
+#include "DemoPlatformSuite.h"
 #include "GameTestSupport.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
@@ -63,21 +63,15 @@ bool SquareCorners(const QRegion& mask, const QSize& size)
     return mask == QRegion(0, 0, size.width(), size.height());
 }
 
-class GameWndTest : public ::testing::Test
+class GameWndTest : public DemoPlatformSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_platform = new DemoPlatform;
-        ASSERT_TRUE(s_platform->Start());
+        DemoPlatformSuite::SetUpTestSuite();
         s_left = LoadPngImage(203);
         s_mid = LoadPngImage(172);
         s_right = LoadPngImage(206);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_platform;
-        s_platform = nullptr;
     }
 
     void SetUp() override
@@ -137,7 +131,6 @@ protected:
         EXPECT_TRUE(RoundedCorners(Wnd().mask(), Wnd().size()));
     }
 
-    inline static DemoPlatform* s_platform = nullptr;
     inline static QImage s_left, s_mid, s_right;
     std::unique_ptr<CGameWnd> m_wnd;
 };
@@ -347,5 +340,8 @@ TEST(GameWndLoginTest, OpensTheGameTheLoginLeadsTo)
     EXPECT_EQ(game.path(), QStringLiteral("/sv/game.php"));
     EXPECT_TRUE(game.query().contains(QStringLiteral("mode=clientwindow")));
     EXPECT_EQ(wnd.geometry(), WorkArea());
+    // Requested once, by the game view: many game addresses work only once.
+    ASSERT_TRUE(WaitForScript(wnd.m_view.page(), QStringLiteral("typeof __events === 'object'")));
+    EXPECT_EQ(platform.CountRequests(QStringLiteral("/sv/game.php")), 1);
 }
 } // namespace

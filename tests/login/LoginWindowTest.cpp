@@ -1,5 +1,5 @@
-#include "DemoPlatform.h"
-#include "webform/WebFormTestServer.h"
+#include "DemoPlatformSuite.h"
+#include "WebFormTestServer.h"
 
 #include "login/CVelquinDlg.h"
 #include "login/WebFormLogin.h"
@@ -66,19 +66,13 @@ struct MessageBoxAnswer
     }
 };
 
-class LoginWindowTest : public ::testing::Test
+class LoginWindowTest : public DemoPlatformSuite
 {
 protected:
     static void SetUpTestSuite()
     {
         qunsetenv("PULSE_SERVER");
-        s_platform = new DemoPlatform;
-        ASSERT_TRUE(s_platform->Start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_platform;
-        s_platform = nullptr;
+        DemoPlatformSuite::SetUpTestSuite();
     }
     void SetUp() override
     {
@@ -103,10 +97,17 @@ protected:
     {
         return dlg.result() == QDialog::Accepted && !dlg.isVisible();
     }
-
-    static DemoPlatform* s_platform;
+    // How often the platform served `text` by the time the login page's next
+    // request arrives: a request the view was still going to make has been made.
+    static int RequestsOnceSettled(CVelquinDlg& dlg, const QString& text)
+    {
+        static int round = 0;
+        const QString marker = QStringLiteral("settled=%1").arg(++round);
+        Go(dlg, QStringLiteral("/test/frame-child?") + marker);
+        EXPECT_TRUE(s_platform->WaitForRequest(marker));
+        return s_platform->CountRequests(text);
+    }
 };
-DemoPlatform* LoginWindowTest::s_platform = nullptr;
 
 TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
 {
@@ -178,30 +179,75 @@ TEST_F(LoginWindowTest, LoggingInHandsTheGameAddressOverWithoutTheGameCodeStep)
         QStringLiteral("[0-9a-f]+")));
     EXPECT_TRUE(game.match(dlg->GameUrl()).hasMatch()) << dlg->GameUrl().toStdString();
     EXPECT_EQ(g_strLoginNavUrl, dlg->GameUrl());
-    ASSERT_TRUE(s_platform->WaitForRequest(QStringLiteral("/sv/game.php")));
+    // The game address is the game view's to open: the login view never asks for it.
+    EXPECT_EQ(RequestsOnceSettled(*dlg, QStringLiteral("/sv/game.php")), 0);
     EXPECT_EQ(s_platform->CountRequests(QStringLiteral("play_gamecode")), 0);
 }
 
-TEST_F(LoginWindowTest, ClientWindowAddressIsKeptExactlyAndGameCodeIsAlwaysCancelled)
+TEST_F(LoginWindowTest, ClientWindowAddressIsKeptExactlyAndNeverLoadedByTheLoginView)
 {
+    const QString targets[] = {
+        QStringLiteral("/sv/game.php?mode=clientwindow&server=2&token=a%20b&name=%E4%B8%AD"),
+        QStringLiteral("/guest/c/sv/play_gamecode.php?server=3&next=clientwindow"),
+    };
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        auto dlg = OpenLoaded();
+        Go(*dlg, target);
+        ASSERT_TRUE(WaitFor([&] { return HandedOver(*dlg); }));
+        EXPECT_EQ(dlg->GameUrl(), s_platform->Url(target));
+        EXPECT_EQ(RequestsOnceSettled(*dlg, QUrl(target).path()), 0);
+    }
+}
+
+// A login page, or a frame inside it from any host, can ask to go anywhere:
+// only the platform's own addresses reach the game window.
+TEST_F(LoginWindowTest, HostilePagesCannotChooseTheGame)
+{
+    // The platform is 127.0.0.1; "localhost" reaches the same server as another host.
+    const QString other =
+        s_platform->BaseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    const QString ours = s_platform->BaseUrl();
+    // The login page's own address must not name "clientwindow": it would be taken itself.
+    const auto goesTo = [](const QString& target) {
+        return QStringLiteral("/test/navigate?delay=100&to64=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(target.toUtf8().toBase64())));
+    };
+    const auto inFrame = [&](const QString& frameBase, const QString& target) {
+        return QStringLiteral("/test/iframe?src=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(frameBase + goesTo(target)));
+    };
     const struct
     {
-        QString target;
-        bool loads;
+        const char* name;
+        QString page;   // what the login page goes to
+        QString target; // the "clientwindow" address it leads to
+        bool taken;
     } cases[] = {
-        {QStringLiteral("/sv/game.php?mode=clientwindow&server=2&token=a%20b&name=%E4%B8%AD"), true},
-        {QStringLiteral("/guest/c/sv/play_gamecode.php?server=3&next=clientwindow"), false},
+        {"another host's frame moves itself to its own page",
+         inFrame(other, other + "/x?ref=clientwindow&c=1"), other + "/x?ref=clientwindow&c=1", false},
+        {"the page moves to another host's page", goesTo(other + "/x?ref=clientwindow&c=2"),
+         other + "/x?ref=clientwindow&c=2", false},
+        {"another host's frame moves itself to the platform's game",
+         inFrame(other, ours + "/sv/game.php?mode=clientwindow&c=3"),
+         ours + "/sv/game.php?mode=clientwindow&c=3", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.target.toStdString());
+        SCOPED_TRACE(c.name);
         auto dlg = OpenLoaded();
-        Go(*dlg, c.target);
-        ASSERT_TRUE(WaitFor([&] { return HandedOver(*dlg); }));
-        EXPECT_EQ(dlg->GameUrl(), s_platform->Url(c.target));
-        if (c.loads)
-            EXPECT_TRUE(s_platform->WaitForRequest(QStringLiteral("server=2&token=a%20b")));
-        else
-            EXPECT_EQ(s_platform->CountRequests(QStringLiteral("play_gamecode")), 0);
+        Go(*dlg, c.page);
+        const QString query = QUrl(c.target).query();
+        if (c.taken) {
+            ASSERT_TRUE(WaitFor([&] { return HandedOver(*dlg); }));
+            EXPECT_EQ(dlg->GameUrl(), c.target);
+            EXPECT_EQ(RequestsOnceSettled(*dlg, query), 0);
+        } else {
+            ASSERT_TRUE(s_platform->WaitForRequest(query))
+                << s_platform->RequestLog().join('\n').toStdString();
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(dlg->result(), 0);
+            EXPECT_TRUE(dlg->GameUrl().isEmpty());
+        }
     }
 }
 
@@ -220,26 +266,6 @@ TEST_F(LoginWindowTest, OtherNavigationsAreRecordedButHandNothingOver)
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), 0);
     EXPECT_TRUE(dlg->GameUrl().isEmpty());
-
-    // The same addresses, and near misses, given straight to the window.
-    const QString notGame[] = {
-        QStringLiteral("javascript:void('clientwindow')"),
-        QStringLiteral("file:///tmp/clientwindow.html"),
-        QStringLiteral("data:text/html,clientwindow"),
-        QStringLiteral("ftp://127.0.0.1/clientwindow"),
-        QStringLiteral("about:blank#clientwindow"),
-        QStringLiteral("http://127.0.0.1/ClientWindow"),
-        QStringLiteral("clientwindow"),
-    };
-    for (const QString& url : notGame) {
-        g_strLoginNavUrl = url;
-        dlg->OnCommand(kNavigationNoticeCommand);
-        EXPECT_TRUE(dlg->isVisible()) << url.toStdString();
-    }
-    EXPECT_TRUE(dlg->GameUrl().isEmpty());
-    g_strLoginNavUrl = QStringLiteral("HTTPS://game.example/sv/game.php?mode=clientwindow");
-    dlg->OnCommand(kNavigationNoticeCommand);
-    EXPECT_EQ(dlg->GameUrl(), g_strLoginNavUrl);
 }
 
 TEST_F(LoginWindowTest, ConfirmCancelAndFocusKeysNeverReachThePage)

@@ -350,8 +350,8 @@ std::string Logo()
 std::string TestIndexPage()
 {
     return Document("测试页面", "body{padding:20px}", R"HTML(<h1>测试页面</h1><ul>
-<li><a href="/test/navigate?to=/sv/game.php%3Fmode%3Dclientwindow%26server%3D1%26token%3Dtest&amp;delay=100">/test/navigate?to=…&amp;delay=毫秒</a></li>
-<li><a href="/test/iframe">/test/iframe</a></li>
+<li><a href="/test/navigate?to=/sv/game.php%3Fmode%3Dclientwindow%26server%3D1%26token%3Dtest&amp;delay=100">/test/navigate?to=…&amp;delay=毫秒</a>（how=open：用 window.open 打开）</li>
+<li><a href="/test/iframe">/test/iframe</a>（src=地址：框架内放任意页面）</li>
 <li><a href="/test/bad-game-urls">/test/bad-game-urls</a>（auto=1 自动尝试）</li>
 <li><a href="/test/play-gamecode-only">/test/play-gamecode-only</a></li>
 <li><a href="/test/slow?seconds=30">/test/slow?seconds=秒</a></li>
@@ -363,9 +363,15 @@ std::string NavigatePage()
     return Document("跳转", "body{padding:20px}", R"HTML(<p>即将前往：<code id="to"></code></p>
 <script>
 var query = new URLSearchParams(location.search);
-var to = query.get('to');
+// to64= carries the address in base64, for addresses that must not show in this page's own.
+var to = query.get('to') || (query.get('to64') ? atob(query.get('to64')) : null);
 document.getElementById('to').textContent = to || '';
-if (to) setTimeout(function () { location.href = to; }, parseInt(query.get('delay') || '0', 10) || 0);
+// how=open asks for a new window instead, from the timer: no click of the player's.
+var go = function () {
+  if (query.get('how') === 'open') { window.open(to); document.title = 'opened'; }
+  else location.href = to;
+};
+if (to) setTimeout(go, parseInt(query.get('delay') || '0', 10) || 0);
 </script>)HTML");
 }
 
@@ -373,7 +379,11 @@ std::string IframePage()
 {
     return Document(
         "框架页面", "body{padding:20px}",
-        R"HTML(<p>外层页面</p><iframe id="frame" src="/test/frame-child" width="300" height="120"></iframe>)HTML");
+        R"HTML(<p>外层页面</p><iframe id="frame" width="300" height="120"></iframe>
+<script>
+// ?src= puts any page, of any host, into the frame.
+document.getElementById('frame').src = new URLSearchParams(location.search).get('src') || '/test/frame-child';
+</script>)HTML");
 }
 
 std::string FramePage()
