@@ -21,7 +21,11 @@ int Ask(const std::function<void(CCheckDlg&)>& answer)
     auto act = WhenShown<CCheckDlg>([&](CCheckDlg* shown) {
         if (QTest::qWaitForWindowActive(shown))
             answer(*shown);
+        else
+            ADD_FAILURE() << "the dialog never became active";
     });
+    // A dialog that no answer reaches ends as neither answer.
+    QTimer::singleShot(kWaitMs, &dlg, [&] { dlg.done(-1); });
     return dlg.DoModal();
 }
 } // namespace
