@@ -5,6 +5,7 @@
 
 #include "app/Texts.h"
 #include "app/UpdateLog.h"
+#include "capture/CShowSreenDlg.h"
 #include "game/CMenbanDlg.h"
 #include "game/CMenuMoreSetDlg.h"
 #include "game/GameHotkeys.h"
@@ -14,8 +15,10 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineProfile>
 
@@ -25,6 +28,7 @@ namespace {
 // The drop-down's place under the more-functions button.
 constexpr int kMenuLeftOfCentre = 53;
 constexpr int kMenuOverlap = 3;
+constexpr int kCaptureRowHeight = 24;
 } // namespace
 
 void CGameWnd::SetUpCommands()
@@ -40,6 +44,11 @@ void CGameWnd::SetUpCommands()
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CleanCacheChosen, this, &CGameWnd::StartCacheCleanup);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::SettingsChosen, this, &CGameWnd::OpenSettings);
     m_pMoreMenu->hide();
+    // The deployment may show the screen capture entry, as the last row.
+    if (Texts::ExtrasEnabled()) {
+        m_pMoreMenu->m_btnCapture.SetImages(296, 297, 297);
+        m_pMoreMenu->AppendRow(m_pMoreMenu->m_btnCapture, kCaptureRowHeight);
+    }
 
     m_pOverlay = new CMenbanDlg(this);
     m_pOverlay->hide();
@@ -270,7 +279,23 @@ void CGameWnd::OpenOutside(int textId, const char* failureLine)
 
 void CGameWnd::RunCapture()
 {
-    qCDebug(lcGameWnd) << "screen capture is not available in this build";
+    // One overlay at a time: the hotkey still arrives while one is open.
+    if (m_bCapturing)
+        return;
+    m_bCapturing = true;
+    const bool menuWasOpen = m_pMoreMenu && m_pMoreMenu->isVisible();
+    CloseMoreMenu();
+    if (menuWasOpen) {
+        // The screen is frozen next: let the window below repaint where the drop-down was.
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    {
+        CShowSreenDlg overlay;
+        overlay.DoModal();
+    }
+    m_bCapturing = false;
 }
 
 void CGameWnd::OpenSettings()

@@ -1,6 +1,7 @@
 #include "game/GameHotkeys.h"
 
 #include "app/SettingsFile.h"
+#include "app/Texts.h"
 #include "platform/GlobalHotkeys.h"
 #include "settings/CHotkeyCodec.h"
 
@@ -32,6 +33,9 @@ void GameHotkeys::RegisterHotkeysFromSettings()
 {
     RegisterPair(QStringLiteral("screentoggle"), ToggleKey, m_strHotkeyToggle);
     RegisterPair(QStringLiteral("fullscreen"), FullScreenKey, m_strHotkeyFull);
+    // The capture key only where the deployment shows the capture.
+    if (Texts::ExtrasEnabled())
+        RegisterPair(QStringLiteral("screenshots"), CaptureKey, m_strHotkeyShot);
 }
 
 bool GameHotkeys::IsRegistered(int id) const

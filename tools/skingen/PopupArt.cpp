@@ -88,6 +88,9 @@ void AddPopupPictures(QList<SkinPicture>& out)
     out.append({PngPath(249), MenuItem(79, 26, QStringLiteral("游戏官网"), true)});
     out.append({PngPath(252), MenuItem(79, 24, QStringLiteral("清除缓存"), false)});
     out.append({PngPath(253), MenuItem(79, 23, QStringLiteral("清除缓存"), true)});
+    // The screen capture entry, a row that a deployment may add.
+    out.append({PngPath(296), MenuItem(79, 24, QStringLiteral("屏幕截图"), false)});
+    out.append({PngPath(297), MenuItem(79, 24, QStringLiteral("屏幕截图"), true)});
     out.append({PngPath(275), ShadePixel()});
     for (int frame = 0; frame < 4; ++frame)
         out.append({PngPath(276 + frame), SpinnerFrame(frame)});
