@@ -1,4 +1,4 @@
-#include "DemoPlatform.h"
+#include "DemoPlatformSuite.h"
 #include "TestEnvironment.h"
 #include "app/SettingsFile.h"
 #include "capture/CShowSreenDlg.h"
@@ -77,20 +77,9 @@ TEST(CaptureEntry, HotkeyFourIsGrabbedOnlyWithTheSwitchOnAndFollowsTheSettings)
     qunsetenv("VELQUIN_EXTRAS");
 }
 
-class CaptureFromGameWnd : public ::testing::Test
+class CaptureFromGameWnd : public DemoPlatformSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_platform = new DemoPlatform;
-        ASSERT_TRUE(s_platform->Start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_platform;
-        s_platform = nullptr;
-    }
-
     void SetUp() override
     {
         qputenv("VELQUIN_EXTRAS", "1");
@@ -106,7 +95,6 @@ protected:
         qunsetenv("VELQUIN_EXTRAS");
     }
 
-    inline static DemoPlatform* s_platform = nullptr;
     std::unique_ptr<CGameWnd> m_wnd;
 };
 
