@@ -2,6 +2,7 @@
 
 #include "app/GameAddress.h"
 #include "login/CVelquinDlg.h"
+#include "update/RunUpdateCheck.h"
 
 QString g_strLoginNavUrl;
 
@@ -14,10 +15,10 @@ QWidget* WebFormLogin::GetHostWindow() const
 
 void WebFormLogin::OnDocumentComplete(const QString&)
 {
+    // Once per login window, after the first completed load.
     if (!m_bUpdateStarted) {
-        // The update check starts here, once per login window, after the first
-        // completed load.
         m_bUpdateStarted = true;
+        RunUpdateCheck(m_hHostWnd);
     }
     SetBrowserRect(m_rcPage);
 }

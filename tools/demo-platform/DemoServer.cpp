@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 // Enough workers for a browser's parallel keep-alive connections plus pages
@@ -27,6 +30,33 @@ int ParseSeconds(const std::string& text)
     if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit))
         return kDefaultSlowSeconds;
     return std::min(std::stoi(text), kMaxSlowSeconds);
+}
+
+// "1.0.0.9" as numbers; an unreadable group counts as 0.
+std::vector<long> VersionNumbers(const std::string& text)
+{
+    std::vector<long> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = text.find('.', start);
+        const std::string group =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const bool digits =
+            !group.empty() && group.size() < 10 && std::all_of(group.begin(), group.end(), ::isdigit);
+        numbers.push_back(digits ? std::stol(group) : 0);
+        if (dot == std::string::npos)
+            return numbers;
+        start = dot + 1;
+    }
+}
+
+bool IsOlder(const std::string& a, const std::string& b)
+{
+    std::vector<long> x = VersionNumbers(a);
+    std::vector<long> y = VersionNumbers(b);
+    x.resize(std::max(x.size(), y.size()));
+    y.resize(x.size());
+    return x < y;
 }
 } // namespace
 
@@ -55,8 +85,44 @@ int DemoServer::Bind(int port)
 {
     // Loopback only: the platform is for this machine's demo and tests.
     if (port == 0)
-        return m_server.bind_to_any_port("127.0.0.1");
-    return m_server.bind_to_port("127.0.0.1", port) ? port : -1;
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+    else
+        m_port = m_server.bind_to_port("127.0.0.1", port) ? port : -1;
+    return m_port;
+}
+
+void DemoServer::OfferUpdate(const std::string& folder, const std::string& version)
+{
+    m_updateFolder = folder;
+    m_updateVersion = version;
+}
+
+void DemoServer::AnswerVersion(const httplib::Request& request, httplib::Response& response)
+{
+    response.set_header("Cache-Control", "no-cache");
+    const bool offer = !m_updateFolder.empty() && IsOlder(request.get_param_value("v"), m_updateVersion);
+    response.set_content(offer ? "http://127.0.0.1:" + std::to_string(m_port) + "/update/velquin" : "0",
+                         "text/plain");
+}
+
+void DemoServer::ServeUpdateFile(const std::string& name, httplib::Response& response)
+{
+    auto file = std::make_shared<std::ifstream>(m_updateFolder + "/" + name, std::ios::binary);
+    if (m_updateFolder.empty() || !*file) {
+        response.status = 404;
+        return;
+    }
+    file->seekg(0, std::ios::end);
+    const auto size = std::size_t(file->tellg());
+    response.set_header("Cache-Control", "no-store");
+    response.set_content_provider(size, "application/octet-stream",
+                                  [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      char block[64 * 1024];
+                                      file->seekg(std::streamoff(offset));
+                                      file->read(block, std::streamsize(std::min(length, sizeof block)));
+                                      return file->gcount() > 0 &&
+                                             sink.write(block, std::size_t(file->gcount()));
+                                  });
 }
 
 bool DemoServer::Run()
@@ -89,12 +155,17 @@ void DemoServer::AddPages()
     m_server.Get("/static/velt-logo.svg", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(DemoPages::Logo(), "image/svg+xml");
     });
-    // The version interface: "0" means no newer program. Clients that join base
-    // and path with an extra slash reach it as well.
-    m_server.Get("/+clientversion2\\.php", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Cache-Control", "no-cache");
-        response.set_content("0", "text/plain");
-    });
+    // The version interface: "0" means no newer program, otherwise the answer is
+    // the download address of the offered one. Clients that join base and path
+    // with an extra slash reach it as well.
+    m_server.Get("/+clientversion2\\.php",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     AnswerVersion(request, response);
+                 });
+    m_server.Get("/update/(velquin|velquin\\.sig)",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     ServeUpdateFile(request.matches[1], response);
+                 });
 }
 
 void DemoServer::AddTestPages()

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <string>
 
 // The demo platform's HTTP server: the VELT pages and the version interface on
 // 127.0.0.1, one log line per answered request on stderr.
@@ -10,6 +11,10 @@ class DemoServer
 {
 public:
     DemoServer();
+
+    // Offers the program "velquin" of `folder` (with its statement "velquin.sig")
+    // as version `version` to every client that asks with an older version.
+    void OfferUpdate(const std::string& folder, const std::string& version);
 
     // Binds 127.0.0.1:port (0 picks a free port). Returns the port, or -1.
     int Bind(int port);
@@ -19,8 +24,13 @@ public:
 private:
     void AddPages();
     void AddTestPages();
+    void AnswerVersion(const httplib::Request& request, httplib::Response& response);
+    void ServeUpdateFile(const std::string& name, httplib::Response& response);
     void LogRequest(const httplib::Request& request, const httplib::Response& response);
 
     httplib::Server m_server;
     std::mutex m_logMutex;
+    int m_port = 0;
+    std::string m_updateFolder;
+    std::string m_updateVersion;
 };

@@ -1,7 +1,9 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N]
+//   velt-demo-platform [--port N] [--update-dir DIR [--update-version V]]
 //
+// With --update-dir the version interface offers DIR/velquin (signed by
+// DIR/velquin.sig) as version V (default: the version it was built with) to clients older than that.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -27,7 +29,8 @@ bool ParsePort(const char* text, int& port)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: velt-demo-platform [--port N]   (N = 0 picks a free port)\n");
+    std::fprintf(stderr, "usage: velt-demo-platform [--port N] [--update-dir DIR [--update-version V]]\n"
+                         "       (N = 0 picks a free port)\n");
     return 2;
 }
 } // namespace
@@ -35,14 +38,22 @@ int Usage()
 int main(int argc, char* argv[])
 {
     int port = 0;
+    std::string updateDir;
+    std::string updateVersion = DEMO_UPDATE_VERSION;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && ParsePort(argv[i + 1], port))
             ++i;
+        else if (std::strcmp(argv[i], "--update-dir") == 0 && i + 1 < argc && *argv[i + 1])
+            updateDir = argv[++i];
+        else if (std::strcmp(argv[i], "--update-version") == 0 && i + 1 < argc && *argv[i + 1])
+            updateVersion = argv[++i];
         else
             return Usage();
     }
 
     DemoServer server;
+    if (!updateDir.empty())
+        server.OfferUpdate(updateDir, updateVersion);
     const int bound = server.Bind(port);
     if (bound <= 0) {
         std::fprintf(stderr, "velt-demo-platform: cannot listen on 127.0.0.1:%d\n", port);
