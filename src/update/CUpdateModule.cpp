@@ -148,7 +148,7 @@ void CUpdateModule::QueryVersionText()
             bytes.truncate(zero);
         Q_EMIT versionText(QString::fromLocal8Bit(bytes));
     });
-    transfer->GetText(QUrl(m_strVersionUrl), m_settings.limits.maxAnswerBytes);
+    transfer->GetText(QUrl(m_strVersionUrl), m_settings.limits.maxAnswerBytes, QStringLiteral("answer"));
 }
 
 void CUpdateModule::DownloadAndRun(const QString& url)
@@ -183,7 +183,7 @@ void CUpdateModule::OnProgramDownloaded()
     const QUrl statementUrl(m_programUrl.toString(QUrl::FullyEncoded) + QStringLiteral(".sig"));
     UpdateTransfer* transfer = NewTransfer();
     connect(transfer, &UpdateTransfer::finished, this, &CUpdateModule::OnStatementDownloaded);
-    transfer->GetText(statementUrl, m_settings.limits.maxStatementBytes);
+    transfer->GetText(statementUrl, m_settings.limits.maxStatementBytes, QStringLiteral("update statement"));
 }
 
 void CUpdateModule::OnStatementDownloaded()

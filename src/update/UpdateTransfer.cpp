@@ -52,8 +52,9 @@ UpdateTransfer::~UpdateTransfer()
     Abort();
 }
 
-void UpdateTransfer::GetText(const QUrl& url, qint64 maxBytes)
+void UpdateTransfer::GetText(const QUrl& url, qint64 maxBytes, const QString& what)
 {
+    m_what = what;
     m_toFile = false;
     m_maxBytes = maxBytes;
     Start(url);
@@ -105,9 +106,8 @@ void UpdateTransfer::OnHeaders()
     if (!status.isValid())
         return;
     m_status = status.toInt();
-    // A redirect that is about to be followed is not the answer.
-    if (m_status >= 300 && m_status < 400 &&
-        m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() && m_reply->isRunning())
+    // Redirects are followed; a redirect is never the answer itself.
+    if (m_status >= 300 && m_status < 400)
         return;
     m_headersSeen = true;
     m_connectTimer.stop();
@@ -158,7 +158,7 @@ bool UpdateTransfer::Store(const QByteArray& bytes)
     m_received += bytes.size();
     if (!m_toFile) {
         if (m_received > m_maxBytes) {
-            Fail(QStringLiteral("answer longer than %1 bytes").arg(m_maxBytes));
+            Fail(QStringLiteral("%1 longer than %2 bytes").arg(m_what).arg(m_maxBytes));
             return false;
         }
         m_text += bytes;
@@ -179,6 +179,10 @@ void UpdateTransfer::OnFinished()
 {
     if (m_ended || !m_reply)
         return;
+    // The last redirect answer of a loop or of a downgrade to http is no answer.
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
+        return FailWithException(m_reply->errorString());
     OnHeaders();
     OnReadyRead();
     if (m_ended)
@@ -186,7 +190,8 @@ void UpdateTransfer::OnFinished()
     if (m_reply->error() != QNetworkReply::NoError)
         return FailWithException(m_reply->errorString());
     if (!m_headersSeen)
-        return FailWithException(QStringLiteral("No HTTP answer"));
+        return FailWithException(m_status >= 300 && m_status < 400 ? QStringLiteral("Redirect not followed")
+                                                                   : QStringLiteral("No HTTP answer"));
     if (!m_toFile)
         return End(true);
     if (!m_file.flush())
@@ -253,7 +258,8 @@ void UpdateTransfer::Abort()
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        if (reply->isRunning())
+            reply->abort();
         reply->deleteLater();
     }
     if (m_file.isOpen())

@@ -24,9 +24,9 @@ public:
     UpdateTransfer(QNetworkAccessManager* network, const UpdateLimits& limits, QObject* parent = nullptr);
     ~UpdateTransfer() override;
 
-    // Reads the body into memory; a body longer than `maxBytes` fails. A status
-    // of 400 or more gives an empty body and success.
-    void GetText(const QUrl& url, qint64 maxBytes);
+    // Reads the body into memory; a body longer than `maxBytes` fails (the log
+    // names it `what`). A status of 400 or more gives an empty body and success.
+    void GetText(const QUrl& url, qint64 maxBytes, const QString& what);
     // Appends the body to `path`; succeeds only when the file then holds exactly
     // the announced Content-Length. A status of 400 or more fails.
     void GetFile(const QUrl& url, const QString& path);
@@ -57,6 +57,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_toFile = false;
     qint64 m_maxBytes = 0;
+    QString m_what;
     QString m_path;
     QFile m_file;
     bool m_headersSeen = false;

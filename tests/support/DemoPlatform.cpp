@@ -30,12 +30,12 @@ QString DemoPlatform::Program()
     return QStringLiteral(VELQUIN_BINARY_DIR "/velt-demo-platform");
 }
 
-bool DemoPlatform::Start()
+bool DemoPlatform::Start(const QStringList& arguments)
 {
     // The platform ends with the test program, even one that leaves through
     // exit() or a crash without running this object's destructor.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start(Program(), {QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.start(Program(), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     if (!m_process.waitForStarted(kStartTimeoutMs))
         return false;
     static const QRegularExpression listening(QStringLiteral("^listening on (http://127\\.0\\.0\\.1:\\d+)$"));

@@ -14,8 +14,9 @@ public:
     DemoPlatform(const DemoPlatform&) = delete;
     DemoPlatform& operator=(const DemoPlatform&) = delete;
 
-    // Starts the platform and waits (at most 10 s) until it listens.
-    bool Start();
+    // Starts the platform with `arguments` added to its command line and waits
+    // (at most 10 s) until it listens.
+    bool Start(const QStringList& arguments = {});
     // "http://127.0.0.1:<port>", empty before a successful Start().
     QString BaseUrl() const;
     // BaseUrl() followed by `path` ("/guest/c/sv/login.php").
