@@ -22,11 +22,20 @@ void PointHomeAtTemporaryFolder()
     qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
     TestEnvironment::ClearHome();
 }
+
+// A login page that loads starts the update check; unless a test names its own
+// interface server, the check meets a closed port on this machine.
+void KeepTheUpdateCheckLocal()
+{
+    if (qEnvironmentVariableIsEmpty("VELQUIN_API_BASE"))
+        qputenv("VELQUIN_API_BASE", "http://127.0.0.1:9/");
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
     PointHomeAtTemporaryFolder();
+    KeepTheUpdateCheckLocal();
 #ifdef VELQUIN_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

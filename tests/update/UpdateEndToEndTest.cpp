@@ -18,11 +18,6 @@
 namespace {
 const QString kUpdateDir = QStringLiteral(VELQUIN_BINARY_DIR "/demo-update");
 
-void PrintTo(const QStringList& lines, std::ostream* out)
-{
-    *out << '\n' << lines.join('\n').toStdString();
-}
-
 QStringList LogLines()
 {
     const QByteArray bytes = TestEnvironment::ReadFile(UpdateLogPath());
@@ -128,6 +123,7 @@ TEST(UpdateEndToEndTest, ClientUpdatesItselfAndTheNewVersionStarts)
     };
     // The new version's check may still be under way when it is stopped.
     WaitFor([&] { return LogLines().size() >= expected.size(); }, 1000);
-    EXPECT_EQ(LogLines().mid(0, expected.size()), expected.mid(0, LogLines().size()));
+    EXPECT_EQ(LogLines().mid(0, expected.size()).join('\n').toStdString(),
+              expected.mid(0, LogLines().size()).join('\n').toStdString());
     EXPECT_GE(LogLines().size(), 14);
 }
