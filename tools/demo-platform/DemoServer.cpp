@@ -91,10 +91,11 @@ int DemoServer::Bind(int port)
     return m_port;
 }
 
-void DemoServer::OfferUpdate(const std::string& folder, const std::string& version)
+void DemoServer::OfferUpdate(const std::string& folder, const std::string& version, int kibPerSecond)
 {
     m_updateFolder = folder;
     m_updateVersion = version;
+    m_updateKibPerSecond = kibPerSecond;
 }
 
 void DemoServer::AnswerVersion(const httplib::Request& request, httplib::Response& response)
@@ -115,14 +116,17 @@ void DemoServer::ServeUpdateFile(const std::string& name, httplib::Response& res
     file->seekg(0, std::ios::end);
     const auto size = std::size_t(file->tellg());
     response.set_header("Cache-Control", "no-store");
-    response.set_content_provider(size, "application/octet-stream",
-                                  [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                      char block[64 * 1024];
-                                      file->seekg(std::streamoff(offset));
-                                      file->read(block, std::streamsize(std::min(length, sizeof block)));
-                                      return file->gcount() > 0 &&
-                                             sink.write(block, std::size_t(file->gcount()));
-                                  });
+    const int kibPerSecond = m_updateKibPerSecond;
+    response.set_content_provider(
+        size, "application/octet-stream",
+        [file, kibPerSecond](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            char block[64 * 1024];
+            file->seekg(std::streamoff(offset));
+            file->read(block, std::streamsize(std::min(length, sizeof block)));
+            if (kibPerSecond > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(64 * 1000 / kibPerSecond));
+            return file->gcount() > 0 && sink.write(block, std::size_t(file->gcount()));
+        });
 }
 
 bool DemoServer::Run()

@@ -13,8 +13,9 @@ public:
     DemoServer();
 
     // Offers the program "velquin" of `folder` (with its statement "velquin.sig")
-    // as version `version` to every client that asks with an older version.
-    void OfferUpdate(const std::string& folder, const std::string& version);
+    // as version `version` to every client that asks with an older version,
+    // sent at `kibPerSecond` (0: as fast as it goes) so that a player can watch it.
+    void OfferUpdate(const std::string& folder, const std::string& version, int kibPerSecond);
 
     // Binds 127.0.0.1:port (0 picks a free port). Returns the port, or -1.
     int Bind(int port);
@@ -33,4 +34,5 @@ private:
     int m_port = 0;
     std::string m_updateFolder;
     std::string m_updateVersion;
+    int m_updateKibPerSecond = 0;
 };

@@ -1,9 +1,11 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N] [--update-dir DIR [--update-version V]]
+//   velt-demo-platform [--port N] [--update-dir DIR [--update-version V] [--update-rate KIB]]
 //
 // With --update-dir the version interface offers DIR/velquin (signed by
-// DIR/velquin.sig) as version V (default: the version it was built with) to clients older than that.
+// DIR/velquin.sig) as version V (default: the version it was built with) to
+// clients older than that, sent at KIB kibibytes per second (default 0: as fast
+// as it goes).
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -29,8 +31,10 @@ bool ParsePort(const char* text, int& port)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: velt-demo-platform [--port N] [--update-dir DIR [--update-version V]]\n"
-                         "       (N = 0 picks a free port)\n");
+    std::fprintf(
+        stderr,
+        "usage: velt-demo-platform [--port N] [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
+        "       (N = 0 picks a free port)\n");
     return 2;
 }
 } // namespace
@@ -40,6 +44,7 @@ int main(int argc, char* argv[])
     int port = 0;
     std::string updateDir;
     std::string updateVersion = DEMO_UPDATE_VERSION;
+    int updateRate = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && ParsePort(argv[i + 1], port))
             ++i;
@@ -47,13 +52,16 @@ int main(int argc, char* argv[])
             updateDir = argv[++i];
         else if (std::strcmp(argv[i], "--update-version") == 0 && i + 1 < argc && *argv[i + 1])
             updateVersion = argv[++i];
+        else if (std::strcmp(argv[i], "--update-rate") == 0 && i + 1 < argc &&
+                 ParsePort(argv[i + 1], updateRate))
+            ++i;
         else
             return Usage();
     }
 
     DemoServer server;
     if (!updateDir.empty())
-        server.OfferUpdate(updateDir, updateVersion);
+        server.OfferUpdate(updateDir, updateVersion, updateRate);
     const int bound = server.Bind(port);
     if (bound <= 0) {
         std::fprintf(stderr, "velt-demo-platform: cannot listen on 127.0.0.1:%d\n", port);
