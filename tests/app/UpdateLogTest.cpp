@@ -23,10 +23,15 @@ protected:
 };
 } // namespace
 
-TEST_F(UpdateLogTest, DataFolderIsStableAndEndsInSeparator)
+TEST_F(UpdateLogTest, DataFolderIsFoundOnceAndEndsInSeparator)
 {
-    EXPECT_EQ(GetDataFolder(), GetDataFolder());
-    EXPECT_EQ(GetDataFolder(), TestEnvironment::Home() + "/.local/share/VELT/");
+    const QString first = GetDataFolder();
+    EXPECT_EQ(first, TestEnvironment::Home() + "/.local/share/VELT/");
+    // Found once per run: a later change of the user's folders is not followed.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/elsewhere");
+    EXPECT_EQ(GetDataFolder(), first);
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 TEST_F(UpdateLogTest, LineFieldsArePaddedWithBlanks)
