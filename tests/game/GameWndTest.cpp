@@ -189,6 +189,18 @@ TEST_F(GameWndTest, RestoreAndMaximiseButtonsSwitchGeometry)
     ExpectStripPainted();
 }
 
+TEST_F(GameWndTest, RestoreReturnsWhereThePlayerMovedTheWindow)
+{
+    Wnd().Restore();
+    const QPoint moved = WorkArea().topLeft() + QPoint(37, 23);
+    Wnd().move(moved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Wnd().pos() == moved; }, kPageTimeoutMs));
+    Wnd().Maximize();
+    ExpectMaximised();
+    Wnd().Restore();
+    EXPECT_EQ(Wnd().geometry(), QRect(moved, CGameWnd::kNormalSize));
+}
+
 TEST_F(GameWndTest, DoubleClickOnTheStripToggles)
 {
     const QPoint onStrip(300, 12);
