@@ -167,9 +167,16 @@ TEST_F(WebFormHostTest, DeletedFormGetsNoMoreCallbacks)
     auto waiting = std::make_unique<RecordingForm>(&m_host, &deletedCalls);
     waiting->NavigateTo(m_server.Url(QStringLiteral("/hang")));
     ASSERT_TRUE(WaitFor([&] { return m_server.WasRequested(QStringLiteral("/hang")); }));
+    const Calls whileWaiting = deletedCalls;
+    ASSERT_TRUE(whileWaiting.before.contains(m_server.Url(QStringLiteral("/hang"))));
     waiting.reset();
     live.NavigateTo(m_server.Url(QStringLiteral("/plain")));
     ASSERT_TRUE(WaitFor([&] { return liveCalls.complete.contains(m_server.Url(QStringLiteral("/plain"))); }));
+    // The abandoned load ends without a word to anyone: not its form, not another one.
+    EXPECT_EQ(deletedCalls.before, whileWaiting.before);
+    EXPECT_EQ(deletedCalls.complete, whileWaiting.complete);
+    EXPECT_FALSE(liveCalls.before.contains(m_server.Url(QStringLiteral("/hang"))));
+    EXPECT_FALSE(liveCalls.complete.contains(m_server.Url(QStringLiteral("/hang"))));
 }
 
 QStringList g_warnings;
