@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <gtest/gtest.h>
 
 using namespace DesktopInput;
@@ -62,6 +63,9 @@ class CaptureOverlayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A loaded machine may space the two clicks of a double-click widely;
+        // the presses of the tests lie far apart, so none pairs up by mistake.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
         m_backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_backdrop));
         ASSERT_TRUE(QTest::qWaitFor(
