@@ -64,8 +64,6 @@ void CShowSreenDlg::FreezeScreen()
 {
     m_pScreen = ScreenUnderPointer();
     const QRect geometry = m_pScreen->geometry();
-    m_cxScreen = geometry.width();
-    m_cyScreen = geometry.height();
 
     QImage grab = m_pScreen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = m_pScreen->devicePixelRatio();

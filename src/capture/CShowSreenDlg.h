@@ -68,8 +68,6 @@ private:
     QImage m_bmpScreen;
     // The picture on the window: the frozen screen with the box or the selection.
     QImage m_imgShown;
-    int m_cxScreen = 0;
-    int m_cyScreen = 0;
     QIcon m_hIcon;
     QScreen* m_pScreen = nullptr;
     QString m_strSize;
