@@ -77,8 +77,12 @@ protected:
     void SetUp() override
     {
         qputenv("VELQUIN_WEB_BASE", s_platform->BaseUrl().toUtf8());
+        qputenv("VELQUIN_API_BASE", (s_platform->BaseUrl() + QStringLiteral("/")).toUtf8());
         g_strLoginNavUrl.clear();
     }
+
+    // The update check's question to the platform's version interface.
+    static int VersionQueries() { return s_platform->CountRequests(QStringLiteral("clientversion2.php")); }
 
     // A shown login window whose page has loaded.
     std::unique_ptr<CVelquinDlg> OpenLoaded()
@@ -111,10 +115,10 @@ protected:
 
 TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
 {
+    const int queriesBefore = VersionQueries();
     CVelquinDlg dlg;
     QWebEngineView* view = dlg.WebForm()->GetWebBrowser();
     EXPECT_FALSE(dlg.WebForm()->IsPageInSight());
-    EXPECT_FALSE(dlg.WebForm()->m_bUpdateStarted);
     EXPECT_EQ(dlg.WebForm()->GetCurrentUrl(), s_platform->Url(QStringLiteral("/guest/c/sv/login.php")));
     EXPECT_EQ(dlg.size(), QSize(640, 414));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Solvane极速登录器"));
@@ -127,8 +131,14 @@ TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
     EXPECT_FALSE(view->isHidden());
     ASSERT_TRUE(WaitFor([&] { return dlg.WebForm()->IsPageInSight(); }));
     EXPECT_EQ(view->geometry(), QRect(16, 18, 619, 380));
-    EXPECT_TRUE(dlg.WebForm()->m_bUpdateStarted);
     EXPECT_EQ(dlg.result(), 0);
+    // The update check starts once the first page is complete, and only then.
+    EXPECT_TRUE(WaitFor([&] { return VersionQueries() == queriesBefore + 1; }));
+    int completed = 0;
+    QObject::connect(Page(dlg), &QWebEnginePage::loadFinished, [&completed] { ++completed; });
+    Go(dlg, QStringLiteral("/test/frame-child?second-page"));
+    ASSERT_TRUE(WaitFor([&] { return completed > 0; }));
+    EXPECT_EQ(RequestsOnceSettled(dlg, QStringLiteral("clientversion2.php")), queriesBefore + 1);
 
     // See-through exactly where the background is pure green.
     const QImage background = QImage(QStringLiteral(":/bmp/129.png")).convertToFormat(QImage::Format_RGB32);
@@ -388,9 +398,10 @@ TEST_F(LoginWindowTest, NeverLoadingLoginPageKeepsWindowAndButtonsWorking)
     CVelquinDlg dlg;
     dlg.show();
     ASSERT_TRUE(WaitFor([&] { return server.WasRequested(QStringLiteral("/guest/c/sv/login.php")); }));
+    const int queriesBefore = VersionQueries();
     QTest::qWait(300); // the engine's own time to give up, if it did
     EXPECT_FALSE(dlg.WebForm()->IsPageInSight());
-    EXPECT_FALSE(dlg.WebForm()->m_bUpdateStarted);
+    EXPECT_EQ(VersionQueries(), queriesBefore) << "no update check before a page is complete";
 
     MessageBoxAnswer answer;
     answer.Arm(QMessageBox::No);
