@@ -9,9 +9,11 @@ using namespace DesktopInput;
 namespace {
 constexpr int kWaitMs = 10000;
 
+// From the window's placement: under a reparenting window manager
+// mapToGlobal may lag behind it.
 QPoint CentreOf(const QWidget& w)
 {
-    return w.mapToGlobal(w.rect().center());
+    return w.window()->geometry().topLeft() + w.geometry().center();
 }
 
 // Shows the dialog, lets `answer` act on it once it is up, and returns its result.
