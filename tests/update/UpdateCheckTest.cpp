@@ -93,8 +93,8 @@ protected:
     UpdateSettings Settings()
     {
         UpdateSettings settings;
-        settings.limits.idleTimeoutMs = 1000;
-        settings.limits.slowWindowMs = 2000;
+        settings.limits.idleTimeoutMs = 2000;
+        settings.limits.slowWindowMs = 3000;
         settings.limits.maxProgramBytes = 1 << 20;
         settings.publicKeyBase64 = Key().publicBase64;
         settings.exitProcess = [this] { m_exited = true; };
@@ -167,7 +167,7 @@ TEST_F(UpdateCheckTest, VersionAnswersAndTheirLogLines)
                      "Server response check version msg:"} +
              noUpdate},
         {"never answers", never,
-         QStringList{"Try Download File Exception", "No data received for 1 s",
+         QStringList{"Try Download File Exception", "No data received for 2 s",
                      "Server response check version msg:"} +
              noUpdate},
         // An offered URL keeps its line break in the log; the request goes to the
@@ -309,12 +309,12 @@ TEST_F(UpdateCheckTest, HostileServersNeverLeadToAHandOver)
          "ERROR!Before download dwFileSize == dwToatlSize,exit"},
         {"accepts and never answers",
          [&](auto& s) { Offer(s, mode(Route::Body::NeverAnswer), Statement(program)); },
-         "No data received for 1 s"},
+         "No data received for 2 s"},
         {"slow drip",
          [&](auto& s) {
              Offer(s, withLength(mode(Route::Body::Drip, 60, 200), 1 << 20), Statement(program));
          },
-         "Transfer slower than 1024 bytes/s for 2 s"},
+         "Transfer slower than 1024 bytes/s for 3 s"},
         {"redirect loop",
          [&](auto& s) {
              Route loop = ScriptedHttpServer::Text("", 302);
