@@ -57,7 +57,8 @@ std::optional<UpdateStatement> ParseUpdateStatement(const QByteArray& text)
     statement.version = QString::fromLatin1(*version);
     if (!ParseVersionNumbers(statement.version))
         return std::nullopt;
-    if (!IsDigits(*size) || size->size() > kMaxSizeDigits)
+    // One spelling per number: the signed text says exactly what is checked.
+    if (!IsDigits(*size) || size->size() > kMaxSizeDigits || (size->size() > 1 && size->startsWith('0')))
         return std::nullopt;
     statement.size = size->toLongLong();
     if (sha256->size() != 64 || !IsLowerHex(*sha256))

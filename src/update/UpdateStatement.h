@@ -24,7 +24,8 @@ struct UpdateStatement
 };
 
 // Parses the exact four-line form; a final line break after the signature is
-// allowed, anything else (other keys, order, blanks, CR, bad values) is not.
+// allowed, anything else (other keys, order, blanks, CR, bad values, a size
+// with leading zeros) is not.
 std::optional<UpdateStatement> ParseUpdateStatement(const QByteArray& text);
 
 // The three signed lines for a version, size and digest.

@@ -78,6 +78,7 @@ TEST(UpdateStatementTest, OnlyTheExactFourLineFormParses)
         QByteArray(good).replace("version=1.0.1.0", "version = 1.0.1.0"),
         QByteArray(good).replace("size=10", "size=-10"),
         QByteArray(good).replace("size=10", "size=1e3"),
+        QByteArray(good).replace("size=10", "size=010"),
         QByteArray(good).replace("size=10", "size=9999999999999999999"),
         QByteArray(good).replace(kSha, QByteArray(64, 'A')),
         QByteArray(good).replace(kSha, QByteArray(63, 'a')),
