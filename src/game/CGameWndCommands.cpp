@@ -328,12 +328,20 @@ void CGameWnd::StartCacheCleanup()
     m_pOverlay->StartAnimation();
     m_pOverlay->show();
     m_pOverlay->raise();
+    // The engine's disk cache is swapped for a memory one while its folder is
+    // emptied: files pulled from under a live disk cache can stall the next page
+    // load for good. The swap empties the engine's own cache too. Cookies and
+    // local storage are not part of it. The profile belongs to this thread, so
+    // the worker waits for each swap here.
     QWebEngineProfile* profile = m_view.page()->profile();
-    m_pCacheCleaner->Start(WebProfile::CacheFolder(), [profile] {
-        // The profile belongs to this window's thread; the worker waits for it.
+    const auto setCacheType = [profile](QWebEngineProfile::HttpCacheType type) {
         QMetaObject::invokeMethod(
-            profile, [profile] { profile->clearHttpCache(); }, Qt::BlockingQueuedConnection);
-    });
+            profile, [profile, type] { profile->setHttpCacheType(type); }, Qt::BlockingQueuedConnection);
+    };
+    const QWebEngineProfile::HttpCacheType usual = profile->httpCacheType();
+    m_pCacheCleaner->Start(
+        WebProfile::CacheFolder(), [setCacheType] { setCacheType(QWebEngineProfile::MemoryHttpCache); },
+        [setCacheType, usual] { setCacheType(usual); });
 }
 
 void CGameWnd::FinishCacheCleanup()

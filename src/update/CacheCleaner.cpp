@@ -36,13 +36,16 @@ CacheCleaner::CacheCleaner(QObject* parent) : QObject(parent) {}
 
 CacheCleaner::~CacheCleaner() = default;
 
-void CacheCleaner::Start(const QString& cacheFolder, std::function<void()> clearUrlCache)
+void CacheCleaner::Start(const QString& cacheFolder, std::function<void()> releaseCache,
+                         std::function<void()> reopenCache)
 {
-    QThread* worker = QThread::create([cacheFolder, clearUrlCache] {
-        if (clearUrlCache)
-            clearUrlCache();
+    QThread* worker = QThread::create([cacheFolder, releaseCache, reopenCache] {
+        if (releaseCache)
+            releaseCache();
         qCDebug(lcCacheCleaner, "临时文件夹路径为:%s", qUtf8Printable(cacheFolder));
         DeleteFolderContents(cacheFolder);
+        if (reopenCache)
+            reopenCache();
     });
     // The thread's own end notice, delivered queued to this object's thread;
     // it is dropped when this object is gone, so the worker never calls into

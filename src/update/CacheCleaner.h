@@ -13,10 +13,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcCacheCleaner)
 // lines. 1 when the folder could be listed, 0 otherwise.
 int DeleteFolderContents(const QString& folder);
 
-// One cleaning run at a time per Start(), each on a worker thread of its own,
-// so the windows keep painting. The worker first runs `clearUrlCache` (the web
-// profile's own cache index; it may hop to the thread that owns the profile),
-// then empties the cache folder, then Finished() reaches this object's thread.
+// One cleaning run per Start(), each on a worker thread of its own, so the
+// windows keep painting. The worker runs `releaseCache` (the owner of the
+// cache lets go of its files; it may hop to the owner's thread and wait),
+// empties the cache folder, runs `reopenCache`, and then Finished() reaches
+// this object's thread.
 class CacheCleaner : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,8 @@ public:
     explicit CacheCleaner(QObject* parent = nullptr);
     ~CacheCleaner() override;
 
-    void Start(const QString& cacheFolder, std::function<void()> clearUrlCache);
+    void Start(const QString& cacheFolder, std::function<void()> releaseCache = {},
+               std::function<void()> reopenCache = {});
 
 Q_SIGNALS:
     void Finished();

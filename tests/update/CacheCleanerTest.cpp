@@ -100,22 +100,27 @@ TEST_F(CacheCleanerTest, RunsOnAWorkerAndFinishesOnTheCallersThread)
     CacheCleaner cleaner;
     QSignalSpy finished(&cleaner, &CacheCleaner::Finished);
     Qt::HANDLE hookThread = nullptr;
+    bool reopenedEmpty = false;
     Qt::HANDLE finishThread = nullptr;
     QObject::connect(&cleaner, &CacheCleaner::Finished, [&] { finishThread = QThread::currentThreadId(); });
     bool folderStillFull = false;
-    cleaner.Start(m_cache, [&] {
-        hookThread = QThread::currentThreadId();
-        folderStillFull = QFileInfo::exists(m_cache + "/index");
-    });
+    cleaner.Start(
+        m_cache,
+        [&] {
+            hookThread = QThread::currentThreadId();
+            folderStillFull = QFileInfo::exists(m_cache + "/index");
+        },
+        [&] { reopenedEmpty = !QFileInfo::exists(m_cache + "/index"); });
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_NE(hookThread, QThread::currentThreadId());
-    EXPECT_TRUE(folderStillFull) << "the profile's cache is cleared before its folder is emptied";
+    EXPECT_TRUE(folderStillFull) << "the cache is released before its folder is emptied";
+    EXPECT_TRUE(reopenedEmpty) << "and opened again after";
     EXPECT_EQ(finishThread, QThread::currentThreadId());
     EXPECT_FALSE(QFileInfo::exists(m_cache + "/index"));
 
     // An empty folder and a missing one still finish.
-    cleaner.Start(m_cache, {});
-    cleaner.Start(TestEnvironment::Home() + "/missing", {});
+    cleaner.Start(m_cache);
+    cleaner.Start(TestEnvironment::Home() + "/missing");
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished.size() == 3; }, 20000));
 }
 } // namespace
