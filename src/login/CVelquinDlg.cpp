@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWindow>
 
 #include <cstdlib>
@@ -58,6 +59,16 @@ CVelquinDlg::CVelquinDlg(QWidget* parent)
 CVelquinDlg::~CVelquinDlg()
 {
     qApp->removeEventFilter(this);
+    WaitForProgramCopy();
+}
+
+void CVelquinDlg::WaitForProgramCopy()
+{
+    if (!m_pInstallThread)
+        return;
+    m_pInstallThread->wait();
+    delete m_pInstallThread;
+    m_pInstallThread = nullptr;
 }
 
 void CVelquinDlg::OnInitDialog()
@@ -77,12 +88,16 @@ void CVelquinDlg::OnInitDialog()
     connect(&m_btnMin, &QAbstractButton::clicked, this, [this] { OnCommand(kMinButtonId); });
     connect(&m_btnClose, &QAbstractButton::clicked, this, [this] { OnCommand(kCloseButtonId); });
 
-    SetupDataFolder();
-
+    // The page loads in the engine's own processes meanwhile: asked for first,
+    // it waits for none of the set-up below.
     m_pWebForm->m_rcPage = QRect(rc.left() + 16, rc.top() + 18, 619, 380);
     m_pWebForm->NavigateTo(Texts::Text(Texts::LoginPage));
     // Nothing of the page shows until it has loaded.
     m_pWebForm->SetBrowserRect(QRect());
+
+    PrepareDataFolder();
+    m_pInstallThread = QThread::create(InstallProgramCopy);
+    m_pInstallThread->start();
 
     ApplySoundSetting();
     m_strVersionText = GetFileVersionText(Paths::OwnProgramPath());
@@ -140,6 +155,8 @@ void CVelquinDlg::OnExitQuestion()
     m_btnClose.ReleaseImages();
     m_btnMin.ReleaseImages();
     m_pWebForm.reset();
+    // The copy ends first: cut off, it would leave its temporary file behind.
+    WaitForProgramCopy();
     // The player chose to leave: no later window (the game window) may show.
     std::exit(0);
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QThread;
 class WebFormLogin;
 
 // The login window: a skinned, frameless dialog showing the platform's login
@@ -48,6 +49,7 @@ private:
     void OnExitQuestion();
     void StartWindowDrag();
     bool BelongsToThisWindow(QObject* object) const;
+    void WaitForProgramCopy();
 
     QBrush m_brush;
     QString m_strGameUrl;
@@ -55,4 +57,7 @@ private:
     CTouchButton m_btnMin;
     CTouchButton m_btnClose;
     QString m_strVersionText;
+    // Writes the desktop launcher and the program copy beside the login page,
+    // so the page does not wait for a whole program file to reach the disk.
+    QThread* m_pInstallThread = nullptr;
 };

@@ -10,6 +10,12 @@
 // data folder (kept current by version) and the desktop launcher to that copy.
 // Failures are silent; nothing here stops the login.
 void SetupDataFolder();
+// SetupDataFolder in its two steps, in this order. The first (data folder and
+// default settings) is quick and comes before anything reads the settings; the
+// second (desktop launcher, then the program copy, written and synced whole)
+// may run on a worker thread beside the login page.
+void PrepareDataFolder();
+void InstallProgramCopy();
 
 // Unpacks the built-in default settings into `dataFolder`/res unless the
 // settings already say it was done, then marks it done. `dataFolder` has no

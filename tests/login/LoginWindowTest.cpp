@@ -1,11 +1,18 @@
 #include "DemoPlatformSuite.h"
+#include "TestEnvironment.h"
 #include "WebFormTestServer.h"
+
+#include "app/DataFolder.h"
+#include "app/FileUtils.h"
+#include "platform/Paths.h"
 
 #include "login/CVelquinDlg.h"
 #include "login/WebFormLogin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -151,6 +158,23 @@ TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
     ASSERT_GE(green.x(), 0) << "the background has no see-through pixel";
     EXPECT_FALSE(dlg.mask().contains(green));
     EXPECT_TRUE(dlg.mask().contains(QPoint(320, 207)));
+}
+
+// The launcher and the program copy are written beside the loading page, and
+// are complete once the window is gone.
+TEST_F(LoginWindowTest, ProgramCopyAndLauncherAreWrittenWhileThePageLoads)
+{
+    const QString copy = GetDataFolder() + QFileInfo(Paths::OwnProgramPath()).fileName();
+    const QString launcher = TestEnvironment::Home() + QStringLiteral("/Desktop/VELT《Solvane》.desktop");
+    QDir().mkpath(QFileInfo(launcher).path());
+    QFile::remove(copy);
+    QFile::remove(launcher);
+    {
+        auto dlg = OpenLoaded();
+    }
+    EXPECT_EQ(GetFileVersionText(copy), QStringLiteral("1.0.0.9"));
+    EXPECT_EQ(QFileInfo(copy).size(), QFileInfo(Paths::OwnProgramPath()).size());
+    EXPECT_TRUE(QFileInfo::exists(launcher));
 }
 
 TEST_F(LoginWindowTest, DragBandIsTheTopStripOutsideTheButtons)
