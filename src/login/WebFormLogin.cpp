@@ -15,8 +15,9 @@ QWidget* WebFormLogin::GetHostWindow() const
 
 void WebFormLogin::OnDocumentComplete(const QString&)
 {
-    // Once per login window, after the first completed load.
-    if (!m_bUpdateStarted) {
+    // Once per login window, after the login page's first completed load
+    // (not the client's own page for an unreachable platform).
+    if (!m_bUpdateStarted && !IsShowingUnreachablePage()) {
         m_bUpdateStarted = true;
         RunUpdateCheck(m_hHostWnd);
     }

@@ -22,7 +22,12 @@ CWebBrowserBase::CWebBrowserBase(QWidget* host) : m_pHost(host)
             OnBeforeNavigate(url.toString(QUrl::FullyEncoded), cancel);
         },
         Qt::DirectConnection);
-    connect(m_pPage, &QWebEnginePage::loadFinished, this, [this](bool ok) { HandleLoadFinished(ok); });
+    // Queued: the engine reports a finished load before the details of its
+    // failure, and a form must already know whether the page it shows is the
+    // client's own page for an unreachable server.
+    connect(
+        m_pPage, &QWebEnginePage::loadFinished, this, [this](bool ok) { HandleLoadFinished(ok); },
+        Qt::QueuedConnection);
 }
 
 CWebBrowserBase::~CWebBrowserBase()
@@ -111,6 +116,11 @@ QWebEnginePage* CWebBrowserBase::GetScriptWindow() const
 QString CWebBrowserBase::GetCurrentUrl() const
 {
     return m_strUrl;
+}
+
+bool CWebBrowserBase::IsShowingUnreachablePage() const
+{
+    return m_pPage && m_pPage->IsShowingUnreachablePage();
 }
 
 QWidget* CWebBrowserBase::GetHostWindow() const

@@ -44,6 +44,9 @@ public:
     // The page once it has finished loading a first document, null before.
     QWebEnginePage* GetScriptWindow() const;
     QString GetCurrentUrl() const;
+    // Whether the page shows the client's own page for a server that cannot be
+    // reached (it retries by itself) instead of the page asked for.
+    bool IsShowingUnreachablePage() const;
 
     virtual QWidget* GetHostWindow() const;
     // Called when the page finished loading.

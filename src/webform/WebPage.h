@@ -3,8 +3,11 @@
 #include <QLoggingCategory>
 #include <QWebEnginePage>
 
+class UnreachablePage;
+
 // The page of every view the client shows: it runs in the client's one web
-// profile, comes back after its renderer dies, and reports each navigation
+// profile, comes back after its renderer dies, shows the client's own page
+// (and retries) when its server cannot be reached, and reports each navigation
 // request (of the page and of its frames) before the engine follows it.
 class WebPage : public QWebEnginePage
 {
@@ -12,6 +15,9 @@ class WebPage : public QWebEnginePage
 public:
     // `category` is the log of the view the page belongs to.
     explicit WebPage(const QLoggingCategory& category, QObject* parent = nullptr);
+
+    // Whether the page shows the client's own page for a server that cannot be reached.
+    bool IsShowingUnreachablePage() const;
 
 Q_SIGNALS:
     // Emitted before the engine follows a request; a receiver connected
@@ -21,4 +27,7 @@ Q_SIGNALS:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    UnreachablePage* m_pUnreachable;
 };

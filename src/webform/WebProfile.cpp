@@ -5,10 +5,13 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QWebEngineProfile>
 
 namespace WebProfile {
 namespace {
+const QString kAcceptLanguage = QStringLiteral("zh-CN,zh;q=0.9");
+
 // A named profile takes its first folder from the application's data location
 // (<app data>/QtWebEngine/<name>) and keeps writing its preferences there even
 // after another folder is set. So the profile is made while the application's
@@ -36,7 +39,12 @@ QString CacheFolder()
 QWebEngineProfile* Instance()
 {
     static QWebEngineProfile* s_profile = [] {
+        // The engine takes its language (error texts, form controls,
+        // navigator.language) from the default locale when it starts: the
+        // client speaks Chinese, whatever the system's locale.
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         QWebEngineProfile* profile = CreateInDataFolder();
+        profile->setHttpAcceptLanguage(kAcceptLanguage);
         const QString storage = GetDataFolder() + QStringLiteral("QtWebEngine/web");
         if (profile->persistentStoragePath() != storage)
             profile->setPersistentStoragePath(storage);

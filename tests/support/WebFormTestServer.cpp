@@ -7,9 +7,9 @@ WebFormTestServer::WebFormTestServer()
     connect(&m_server, &QTcpServer::newConnection, this, &WebFormTestServer::OnNewConnection);
 }
 
-bool WebFormTestServer::Start()
+bool WebFormTestServer::Start(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QString WebFormTestServer::BaseUrl() const
@@ -36,6 +36,15 @@ bool WebFormTestServer::WasRequested(const QString& pathFragment) const
     return false;
 }
 
+QByteArray WebFormTestServer::HeadersOf(const QString& pathFragment) const
+{
+    for (qsizetype i = m_log.size() - 1; i >= 0; --i) {
+        if (m_log[i].contains(pathFragment))
+            return m_headers.value(i);
+    }
+    return {};
+}
+
 void WebFormTestServer::OnNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -56,6 +65,7 @@ void WebFormTestServer::OnReadyRead(QTcpSocket* socket)
     const QString target =
         requestLine.value(1).isEmpty() ? QStringLiteral("/") : QString::fromLatin1(requestLine.value(1));
     m_log << target;
+    m_headers << request.left(request.indexOf("\r\n\r\n"));
     const QString path = QUrl(target).path();
     if (m_hanging.contains(path)) {
         m_held << socket;

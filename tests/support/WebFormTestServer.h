@@ -16,7 +16,8 @@ class WebFormTestServer : public QObject
 public:
     WebFormTestServer();
 
-    bool Start();
+    // Listens on 127.0.0.1, on `port` or a free one.
+    bool Start(quint16 port = 0);
     QString BaseUrl() const;
     QString Url(const QString& pathAndQuery) const { return BaseUrl() + pathAndQuery; }
 
@@ -26,6 +27,8 @@ public:
     // Targets (path and query) of every request so far, in order.
     QStringList RequestLog() const { return m_log; }
     bool WasRequested(const QString& pathFragment) const;
+    // The header lines of the last request for a target containing `pathFragment`.
+    QByteArray HeadersOf(const QString& pathFragment) const;
 
 private:
     void OnNewConnection();
@@ -35,5 +38,6 @@ private:
     QHash<QString, QByteArray> m_pages;
     QStringList m_hanging;
     QStringList m_log;
+    QList<QByteArray> m_headers;
     QList<QPointer<QTcpSocket>> m_held;
 };
