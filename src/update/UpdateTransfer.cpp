@@ -113,11 +113,9 @@ void UpdateTransfer::OnHeaders()
     m_connectTimer.stop();
     m_idleTimer.start();
     WriteUpdateLog(QString::asprintf("Http QueryInfoStatusCode:%ld", long(m_status)));
-    if (!m_toFile) {
-        if (m_status >= 400)
-            End(true); // an error page is no answer
+    // An error page is no answer: its body is read to the end and dropped.
+    if (!m_toFile)
         return;
-    }
     if (m_status >= 400)
         return End(false);
 
@@ -157,11 +155,16 @@ bool UpdateTransfer::Store(const QByteArray& bytes)
 {
     m_received += bytes.size();
     if (!m_toFile) {
+        if (m_received > m_maxBytes && m_status >= 400) {
+            End(true);
+            return false;
+        }
         if (m_received > m_maxBytes) {
             Fail(QStringLiteral("%1 longer than %2 bytes").arg(m_what).arg(m_maxBytes));
             return false;
         }
-        m_text += bytes;
+        if (m_status < 400)
+            m_text += bytes;
         return true;
     }
     if (m_have + m_received > m_total) {
@@ -187,6 +190,8 @@ void UpdateTransfer::OnFinished()
     OnReadyRead();
     if (m_ended)
         return;
+    if (!m_toFile && m_headersSeen && m_status >= 400)
+        return End(true);
     if (m_reply->error() != QNetworkReply::NoError)
         return FailWithException(m_reply->errorString());
     if (!m_headersSeen)
