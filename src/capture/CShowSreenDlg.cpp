@@ -90,6 +90,8 @@ void CShowSreenDlg::FreezeScreen()
 
 QRect CShowSreenDlg::WorkArea() const
 {
+    if (!m_pScreen)
+        return rect();
     return m_pScreen->availableGeometry().translated(-m_pScreen->geometry().topLeft());
 }
 

@@ -9,12 +9,12 @@
 #include <QIcon>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QScreen>
 
 #include <functional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCapture)
-
-class QScreen;
 
 // The screen capture overlay: freezes the screen under the pointer when it is
 // made, covers that screen with the frozen picture and lets the player drag,
@@ -39,8 +39,7 @@ public:
     // The colour read-out and size text of the information box, as last drawn.
     QString InfoColourText() const { return m_strColour; }
     QString InfoSizeText() const { return m_strSize; }
-    // The screen this overlay covers and its frozen picture.
-    QScreen* CoveredScreen() const { return m_pScreen; }
+    // The picture of the covered screen, taken as the overlay was made.
     QImage FrozenScreen() const { return m_bmpScreen; }
 
 protected:
@@ -69,7 +68,8 @@ private:
     // The picture on the window: the frozen screen with the box or the selection.
     QImage m_imgShown;
     QIcon m_hIcon;
-    QScreen* m_pScreen = nullptr;
+    // Null once the screen is unplugged while the overlay runs.
+    QPointer<QScreen> m_pScreen;
     QString m_strSize;
     QString m_strColour;
     Clock m_clock;
