@@ -142,11 +142,14 @@ TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusLastRowAndOpensTheOverlay)
     EXPECT_FALSE(m_wnd->m_bCapturing);
 }
 
-TEST(CaptureEntry, HiddenWithTheSwitchOff)
+TEST_F(CaptureFromGameWnd, NoEntryWithTheSwitchOff)
 {
+    m_wnd.reset();
     qputenv("VELQUIN_EXTRAS", "0");
-    CMenuMoreSetDlg menu;
+    m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+    m_wnd->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
+    CMenuMoreSetDlg& menu = *m_wnd->m_pMoreMenu;
     EXPECT_FALSE(menu.m_btnCapture.isVisibleTo(&menu));
     EXPECT_EQ(menu.MenuHeight(), CMenuMoreSetDlg::kBaseHeight);
-    qunsetenv("VELQUIN_EXTRAS");
 }
