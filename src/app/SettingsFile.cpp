@@ -36,6 +36,11 @@ QString SettingsFilePath()
     return GetDataFolder() + Texts::Text(Texts::SettingsFileName);
 }
 
+QString SettingsLockPath()
+{
+    return SettingsFilePath() + QStringLiteral(".lock");
+}
+
 QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue)
 {
     std::optional<QString> value;
@@ -51,7 +56,7 @@ bool WriteSetting(const QString& section, const QString& key, const QString& val
     const QString path = SettingsFilePath();
     // Read, change and replace under one lock: another client's key written in
     // between would otherwise be lost with the replaced file.
-    const FileLock lock(path + QStringLiteral(".lock"));
+    const FileLock lock(SettingsLockPath());
     // A file that exists but cannot be read must not be replaced by one key.
     const auto current = ReadSettingsBytes(path);
     if (!current)

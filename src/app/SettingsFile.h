@@ -5,6 +5,8 @@
 // The settings file "<data>/res/systemset.ini". There is no settings object in
 // memory: every reader reads the file when it needs a value, with its own default.
 QString SettingsFilePath();
+// The lock file beside it: whoever replaces the settings file holds a FileLock on it.
+QString SettingsLockPath();
 
 // The key's value, or `defaultValue` when the file, section or key is missing
 // or the file cannot be read; at most 259 characters.

@@ -94,6 +94,10 @@ protected:
             env.insert("QT_QPA_PLATFORM", "offscreen");
             return env;
         }());
+        // The started program inherits these; pipes closed when the hand-over
+        // ends would kill it with SIGPIPE at its first message.
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
     }
     void TearDown() override
     {
