@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -66,6 +67,8 @@ int CVelquinApp::RunClient(int argc, char* argv[])
         return Refuse("no X display: set DISPLAY or run scripts/demo");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Every window, dialogs and message boxes included, shows the program's icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
     // No application loop: the game window's modal run is the main loop, and a
     // hidden game window does not end the client.
     QApplication::setQuitOnLastWindowClosed(false);

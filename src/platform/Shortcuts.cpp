@@ -74,20 +74,54 @@ QString DesktopExecLine(const QString& target, const QStringList& arguments)
     return line;
 }
 
+QString AppIconName()
+{
+    return QStringLiteral("velt-solvane");
+}
+
+bool InstallAppIcon(const QByteArray& png)
+{
+    // The PNG signature, then the IHDR chunk: width and height, big-endian.
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (png.size() < 24 || !png.startsWith(signature) || png.mid(12, 4) != "IHDR")
+        return false;
+    const auto readSize = [&png](int at) {
+        return (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
+               (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
+    };
+    const quint32 width = readSize(16);
+    const quint32 height = readSize(20);
+    const QString theme = Paths::IconThemeFolder();
+    if (theme.isEmpty() || width == 0 || height == 0 || width > 1024 || height > 1024)
+        return false;
+    const QString folder = QStringLiteral("%1/%2x%3/apps").arg(theme).arg(width).arg(height);
+    const QString path = folder + u'/' + AppIconName() + QStringLiteral(".png");
+    QFile present(path);
+    if (present.open(QIODevice::ReadOnly) && present.readAll() == png)
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit();
+}
+
 bool CreateShortcut(const QString& folder, const QString& linkName, const QString& target,
                     const QString& arguments)
 {
     if (!QFileInfo(folder).isDir())
         return false;
     const QString path = folder + u'/' + linkName;
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=%1\n"
-                                         "Exec=%2\n"
-                                         "Comment=\n"
-                                         "Terminal=false\n")
-                              .arg(EscapeValue(EntryName(linkName)),
-                                   DesktopExecLine(target, QProcess::splitCommand(arguments)));
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=%1\n"
+                       "Exec=%2\n"
+                       "Comment=\n"
+                       "Terminal=false\n"
+                       "Icon=%3\n"
+                       "StartupWMClass=%4\n")
+            .arg(EscapeValue(EntryName(linkName)), DesktopExecLine(target, QProcess::splitCommand(arguments)),
+                 AppIconName(), EscapeValue(QFileInfo(target).fileName()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

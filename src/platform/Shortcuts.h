@@ -4,8 +4,18 @@
 
 // Launchers and the trash, the freedesktop way.
 
+// The icon theme name of the program's icon, as launchers name it.
+QString AppIconName();
+
+// Puts the PNG icon `png` into the per-user icon theme folder
+// ($XDG_DATA_HOME/icons/hicolor/<w>x<h>/apps/<AppIconName()>.png), the size
+// read from the picture. False when it is no PNG or cannot be written.
+bool InstallAppIcon(const QByteArray& png);
+
 // Writes the launcher `folder`/`linkName` (a Desktop Entry file) that starts
-// `target` with `arguments` (a command line, split the way a shell would).
+// `target` with `arguments` (a command line, split the way a shell would). It
+// names the program's icon, and the window class of `target`'s windows so that
+// desktops match the running windows to it.
 // An existing file of that name is replaced. False when the folder does not
 // exist or the file cannot be written.
 bool CreateShortcut(const QString& folder, const QString& linkName, const QString& target,

@@ -55,7 +55,9 @@ TEST_F(ShortcutsTest, WritesAnExecutableLauncherAndReplacesIt)
                                                               "Name=VELT《Solvane》\n"
                                                               "Exec=\"/home/u/my games/velquin\" 1\n"
                                                               "Comment=\n"
-                                                              "Terminal=false\n")
+                                                              "Terminal=false\n"
+                                                              "Icon=velt-solvane\n"
+                                                              "StartupWMClass=velquin\n")
                                                    .toUtf8());
     EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ExeOwner);
 
@@ -63,6 +65,22 @@ TEST_F(ShortcutsTest, WritesAnExecutableLauncherAndReplacesIt)
     EXPECT_TRUE(TestEnvironment::ReadFile(path).contains("\nExec=/other/velquin 1 -x\n"));
     EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ExeOwner);
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// The icon lands in the per-user icon theme under its own size; anything
+// that is not a PNG is refused.
+TEST_F(ShortcutsTest, AppIconGoesIntoTheIconThemeBySize)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x30\0\0\0\x30rest", 28);
+    ASSERT_TRUE(InstallAppIcon(png));
+    const QString path = TestEnvironment::Home() + "/.local/share/icons/hicolor/48x48/apps/velt-solvane.png";
+    EXPECT_EQ(TestEnvironment::ReadFile(path), png);
+    png.append("more");
+    ASSERT_TRUE(InstallAppIcon(png));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), png) << "a changed icon replaces the old one";
+
+    EXPECT_FALSE(InstallAppIcon("GIF89a not a png at all"));
+    EXPECT_FALSE(InstallAppIcon(QByteArray("\x89PNG\r\n\x1a\n", 8)));
 }
 
 TEST_F(ShortcutsTest, MissingFolderFailsAndWritesNothing)
