@@ -98,7 +98,12 @@ CGameWnd::CGameWnd(GameUrlSource gameUrlSource, QWidget* parent)
 {
     m_timerRefit.setSingleShot(true);
     m_timerRefit.setInterval(kRefitDelayMs);
-    connect(&m_timerRefit, &QTimer::timeout, this, &CGameWnd::FitToWorkArea);
+    // Only a window still maximised and on screen when the timer fires is refitted:
+    // the player may have restored or minimised it again meanwhile.
+    connect(&m_timerRefit, &QTimer::timeout, this, [this] {
+        if (m_bMaximized && !m_bFullScreen && !isMinimized())
+            FitToWorkArea();
+    });
     for (const TitleButton& entry : kTitleButtons) {
         const int command = entry.command;
         connect(&(this->*entry.button), &QAbstractButton::clicked, this,

@@ -82,6 +82,7 @@ void CGameWnd::OnCommand(int id)
         m_view.setFocus();
         CloseMoreMenu();
         m_bMinimized = true;
+        m_timerRefit.stop();
         showMinimized();
         break;
     case FullScreenCommand:
@@ -172,6 +173,7 @@ void CGameWnd::HideWindow()
     }
     qCDebug(lcGameWnd) << "no tray and no hide/show key: minimising instead of hiding";
     m_bMinimized = true;
+    m_timerRefit.stop();
     showMinimized();
 }
 
