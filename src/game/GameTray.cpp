@@ -1,6 +1,7 @@
 #include "game/GameTray.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -28,7 +29,17 @@ GameTray::GameTray(const QIcon& icon, const QString& toolTip, QObject* parent)
         if (reason == QSystemTrayIcon::Trigger)
             Q_EMIT ShowRequested();
         else if (reason == QSystemTrayIcon::Context)
-            PopUpMenu(QCursor::pos());
+            m_menuWait.start();
+    });
+    // The tray reports the right button as it goes down, while the tray's
+    // window still holds the pointer; the menu opens once it is released, as
+    // menus of tray icons do, so that it can take the pointer.
+    m_menuWait.setInterval(kReleasePollMs);
+    connect(&m_menuWait, &QTimer::timeout, this, [this] {
+        if (QGuiApplication::mouseButtons() & Qt::RightButton)
+            return;
+        m_menuWait.stop();
+        PopUpMenu(QCursor::pos());
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
+#include <QTimer>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -21,6 +22,7 @@ public:
         ExitCommand = 32777,
     };
     static constexpr int kMenuOffsetX = 130;
+    static constexpr int kReleasePollMs = 20;
 
     GameTray(const QIcon& icon, const QString& toolTip, QObject* parent = nullptr);
     ~GameTray() override;
@@ -43,4 +45,5 @@ private:
     QSystemTrayIcon* m_pIcon;
     QMenu* m_pMenu;
     bool m_bAdded = false;
+    QTimer m_menuWait;
 };
