@@ -1,0 +1,116 @@
+#include "settings/SettingValues.h"
+
+#include "app/SettingsFile.h"
+#include "app/Texts.h"
+#include "platform/MutePulse.h"
+#include "platform/Paths.h"
+#include "platform/Shortcuts.h"
+
+#include <QDir>
+
+SettingValues g_settingValues;
+HotkeyField g_activeHotkeyField = HotkeyField::None;
+
+namespace {
+const QString kSection = QStringLiteral("Setting");
+
+QString Value(SettingKey key)
+{
+    return g_settingValues[key];
+}
+
+void Write(SettingKey key)
+{
+    WriteSetting(kSection, SettingKeyName(key), Value(key));
+}
+
+std::optional<SettingKey> ActiveFieldKey()
+{
+    switch (g_activeHotkeyField) {
+    case HotkeyField::Screenshots:
+        return SettingKey::Screenshots;
+    case HotkeyField::Screentoggle:
+        return SettingKey::Screentoggle;
+    case HotkeyField::Fullscreen:
+        return SettingKey::Fullscreen;
+    case HotkeyField::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString AutostartEntryName()
+{
+    return Texts::Text(Texts::GameName) + QStringLiteral(".desktop");
+}
+} // namespace
+
+QString SettingKeyName(SettingKey key)
+{
+    switch (key) {
+    case SettingKey::Autostart:
+        return QStringLiteral("autostart");
+    case SettingKey::Autologin:
+        return QStringLiteral("autologin");
+    case SettingKey::Soundoff:
+        return QStringLiteral("soundoff");
+    case SettingKey::Screenshots:
+        return QStringLiteral("screenshots");
+    case SettingKey::Screentoggle:
+        return QStringLiteral("screentoggle");
+    case SettingKey::Fullscreen:
+        return QStringLiteral("fullscreen");
+    }
+    return QString();
+}
+
+void ReadSettingValues()
+{
+    for (const SettingKey key : kSettingKeys)
+        g_settingValues[key] = ReadSetting(kSection, SettingKeyName(key), QStringLiteral("0"));
+}
+
+QString ToggledValue(const QString& value)
+{
+    return value == u"0" ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void ToggleSettingValue(SettingKey key)
+{
+    g_settingValues[key] = ToggledValue(g_settingValues[key]);
+}
+
+std::optional<SettingKey> StoreHotkeyText(const QString& text)
+{
+    const std::optional<SettingKey> key = ActiveFieldKey();
+    if (key)
+        g_settingValues[*key] = text.left(kSettingValueMax);
+    return key;
+}
+
+QString AutostartEntryPath()
+{
+    return Paths::AutostartFolder() + u'/' + AutostartEntryName();
+}
+
+void SaveSettings()
+{
+    const QString program = Paths::OwnProgramPath();
+    const QString folder = Paths::AutostartFolder();
+    if (Value(SettingKey::Autostart) == u"1") {
+        // A fresh account has no autostart folder yet; the entry needs one.
+        QDir().mkpath(folder);
+        CreateShortcut(folder, AutostartEntryName(), program, QStringLiteral("1"));
+    } else {
+        QString path = AutostartEntryPath();
+        if (RecycleFile(path))
+            NotifyItemRemoved(path);
+    }
+    Write(SettingKey::Autostart);
+    Write(SettingKey::Autologin);
+    SetSpeakerMute(Value(SettingKey::Soundoff) == u"1");
+    Write(SettingKey::Soundoff);
+    Write(SettingKey::Screenshots);
+    Write(SettingKey::Screentoggle);
+    Write(SettingKey::Fullscreen);
+}
