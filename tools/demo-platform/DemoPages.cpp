@@ -259,26 +259,26 @@ ul{list-style:none;margin:0;padding:0 20px}
 li{display:flex;align-items:center;gap:10px;margin:10px 0;padding:12px 14px;border-radius:8px;background:rgba(255,255,255,.08)}
 li span{flex:1}
 li small{color:#8fe3a8;margin-left:8px}
-button{border:0;border-radius:6px;padding:6px 12px;font:inherit;cursor:pointer;color:#fff;background:#ff7a59}
-button.fast{background:#3a5bd9}
+li a{border-radius:6px;padding:4px 12px;color:#fff;text-decoration:none;background:#ff7a59}
+li a.fast{background:#3a5bd9}
+li a:hover{filter:brightness(1.1)}
 p{margin:12px 20px;color:#8e9cd8;font-size:12px}
 )HTML",
                     R"HTML(<h1>选择服务器</h1><div id="closebtn" title="关闭">×</div>
 <ul>
-<li><span>第 1 服 · 晨曦之城<small>流畅</small></span><button data-server="1">进入</button><button class="fast" data-server="1" data-pc="1">极速</button></li>
-<li><span>第 2 服 · 暮光港湾<small>流畅</small></span><button data-server="2">进入</button><button class="fast" data-server="2" data-pc="1">极速</button></li>
-<li><span>第 3 服 · 星落平原<small>新服</small></span><button data-server="3">进入</button><button class="fast" data-server="3" data-pc="1">极速</button></li>
+<li><span>第 1 服 · 晨曦之城<small>流畅</small></span><a id="code1" data-server="1">进入</a><a id="pc1" class="fast" data-server="1" data-pc="1">极速</a></li>
+<li><span>第 2 服 · 暮光港湾<small>流畅</small></span><a id="code2" data-server="2">进入</a><a id="pc2" class="fast" data-server="2" data-pc="1">极速</a></li>
+<li><span>第 3 服 · 星落平原<small>新服</small></span><a id="code3" data-server="3">进入</a><a id="pc3" class="fast" data-server="3" data-pc="1">极速</a></li>
 </ul>
 <p>“进入”经由游戏码进入，“极速”直接进入游戏。</p>
 <script>
-document.querySelectorAll('button').forEach(function (b) {
-  b.addEventListener('click', function () {
-    var token = Math.random().toString(16).slice(2, 10);
-    var server = b.dataset.server;
-    location.href = b.dataset.pc
-      ? '/sv/game.php?mode=clientwindow&server=' + server + '&client=pc&token=' + token
-      : '/guest/c/sv/play_gamecode.php?gid=sv&server=' + server + '&token=' + token;
-  });
+// Each link carries a fresh token, as a logged-in platform page would.
+var token = Math.random().toString(16).slice(2, 10);
+document.querySelectorAll('li a').forEach(function (a) {
+  var server = a.dataset.server;
+  a.href = a.dataset.pc
+    ? '/sv/game.php?mode=clientwindow&server=' + server + '&client=pc&token=' + token
+    : '/guest/c/sv/play_gamecode.php?gid=sv&server=' + server + '&token=' + token;
 });
 </script>)HTML");
 }
@@ -377,9 +377,8 @@ if (to) setTimeout(go, parseInt(query.get('delay') || '0', 10) || 0);
 
 std::string IframePage()
 {
-    return Document(
-        "框架页面", "body{padding:20px}",
-        R"HTML(<p>外层页面</p><iframe id="frame" width="300" height="120"></iframe>
+    return Document("框架页面", "body{padding:20px}",
+                    R"HTML(<p>外层页面</p><iframe id="frame" width="300" height="120"></iframe>
 <script>
 // ?src= puts any page, of any host, into the frame.
 document.getElementById('frame').src = new URLSearchParams(location.search).get('src') || '/test/frame-child';

@@ -1,0 +1,138 @@
+#include "login/CSelectServer.h"
+
+#include "app/Texts.h"
+#include "controls/SkinImages.h"
+#include "login/ChineseTranslations.h"
+#include "login/WebFormServer.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace {
+constexpr int kBackgroundBitmap = 258;
+constexpr QRgb kSeeThroughColour = 0xff00ff00;
+constexpr qreal kOpacity = 250.0 / 255.0;
+} // namespace
+
+CSelectServer::CSelectServer(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    InstallChineseTranslations();
+    OnInitDialog();
+}
+
+CSelectServer::~CSelectServer() = default;
+
+void CSelectServer::OnInitDialog()
+{
+    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowOpacity(kOpacity);
+    setFixedSize(kSize);
+    LoadBackground();
+
+    m_pWebForm = std::make_unique<WebFormServer>(this);
+    m_pWebForm->ActivateInPlace();
+    connect(m_pWebForm.get(), &WebFormServer::closeClicked, this, [this] { OnCommand(kCloseCommand); });
+    connect(m_pWebForm.get(), &WebFormServer::gameAddressTaken, this, &CSelectServer::OnGameAddressTaken);
+
+    m_pWebForm->m_rcPage = kPageRect.translated(rect().topLeft());
+    m_pWebForm->NavigateTo(Texts::Text(Texts::ServerListPage));
+    // Nothing of the page shows until it has loaded.
+    m_pWebForm->SetBrowserRect(QRect());
+}
+
+void CSelectServer::LoadBackground()
+{
+    const QImage background = LoadBitmapImage(kBackgroundBitmap).convertToFormat(QImage::Format_RGB32);
+    if (background.isNull())
+        return;
+    const QPixmap pixmap = QPixmap::fromImage(background);
+    m_brush = QBrush(pixmap);
+    // Pure green in the background is where the window is see-through.
+    setMask(pixmap.createMaskFromColor(QColor::fromRgb(kSeeThroughColour), Qt::MaskInColor));
+}
+
+void CSelectServer::OnCommand(int commandId)
+{
+    switch (commandId) {
+    case kCloseCommand:
+        accept();
+        break;
+    case kMinimizeCommand:
+        showMinimized();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSelectServer::OnGameAddressTaken(const QString& url)
+{
+    m_strGameUrl = url;
+    accept();
+}
+
+void CSelectServer::reject() {}
+
+void CSelectServer::done(int result)
+{
+    QDialog::done(result);
+    // The page may be the caller (its click, its navigation request): it goes later.
+    if (m_pWebForm) {
+        disconnect(m_pWebForm.get(), nullptr, this, nullptr);
+        m_pWebForm.release()->deleteLater();
+    }
+}
+
+void CSelectServer::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CSelectServer::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    OnExitQuestion();
+}
+
+void CSelectServer::OnExitQuestion()
+{
+    const QString title = Texts::Text(Texts::ProductTitle);
+    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("关闭提示"),
+                         QStringLiteral("是否退出%1？").arg(title), QMessageBox::Yes | QMessageBox::No, this);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    m_pWebForm.reset();
+    // The player chose to leave the client, the game window behind this one included.
+    std::exit(0);
+}
+
+void CSelectServer::mousePressEvent(QMouseEvent* event)
+{
+    // Bare background drags the window, as a caption would.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void CSelectServer::paintEvent(QPaintEvent*)
+{
+    if (m_brush.style() == Qt::NoBrush)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_brush);
+}
