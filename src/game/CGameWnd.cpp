@@ -50,6 +50,9 @@ const TitleButton kTitleButtons[] = {
      "刷新游戏（快捷键F5）"},
 };
 
+// The server button, where the deployment shows it: x = client width - this.
+constexpr int kServerButtonOffset = 435;
+
 // The order in which the buttons are shown or hidden together.
 constexpr CTouchButton CGameWnd::*kShowOrder[] = {
     &CGameWnd::m_btnClose,      &CGameWnd::m_btnMax,      &CGameWnd::m_btnRestore,
@@ -166,7 +169,12 @@ void CGameWnd::SetUpTitleButtons()
         if (entry.toolTip)
             button.SetToolTipText(QString::fromUtf8(entry.toolTip), true);
     }
-    m_btnServer.hide();
+    m_bServerButtonShown = Texts::ExtrasEnabled();
+    if (m_bServerButtonShown) {
+        m_btnServer.SetImages(290, 291, 292);
+        m_btnServer.SetToolTipText(QStringLiteral("选择服务器"), true);
+    }
+    m_btnServer.setVisible(m_bServerButtonShown);
 }
 
 void CGameWnd::LayoutTitleButtons()
@@ -174,12 +182,17 @@ void CGameWnd::LayoutTitleButtons()
     const int w = width();
     for (const TitleButton& entry : kTitleButtons)
         (this->*entry.button).setGeometry(w - entry.rightOffset, entry.y, entry.width, entry.height);
+    // Left of the refresh button, where it is shown at all.
+    if (m_bServerButtonShown)
+        m_btnServer.setGeometry(w - kServerButtonOffset, 0, 58, 30);
 }
 
 void CGameWnd::ShowTitleButtons(bool show)
 {
     for (CTouchButton CGameWnd::*button : kShowOrder)
         (this->*button).setVisible(show);
+    if (m_bServerButtonShown)
+        m_btnServer.setVisible(show);
 }
 
 QRect CGameWnd::WorkArea() const

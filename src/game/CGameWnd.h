@@ -93,6 +93,8 @@ public:
     CTouchButton m_btnRecharge;
     CTouchButton m_btnMin;
     CTouchButton m_btnServer;
+    // The deployment shows the server button (VELQUIN_EXTRAS); hidden otherwise.
+    bool m_bServerButtonShown = false;
     CTouchButton m_btnHide;
     CTouchButton m_btnFullScreen;
     CTouchButton m_btnMore;

@@ -10,6 +10,8 @@
 #include "game/CMenuMoreSetDlg.h"
 #include "game/GameHotkeys.h"
 #include "game/GameTray.h"
+#include "login/CSelectServer.h"
+#include "settings/CSetting.h"
 #include "update/CacheCleaner.h"
 #include "webform/WebProfile.h"
 
@@ -29,6 +31,7 @@ namespace {
 constexpr int kMenuLeftOfCentre = 53;
 constexpr int kMenuOverlap = 3;
 constexpr int kCaptureRowHeight = 24;
+constexpr int kSettingsRowHeight = 24;
 } // namespace
 
 void CGameWnd::SetUpCommands()
@@ -43,6 +46,11 @@ void CGameWnd::SetUpCommands()
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CaptureChosen, this, &CGameWnd::RunCapture);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CleanCacheChosen, this, &CGameWnd::StartCacheCleanup);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::SettingsChosen, this, &CGameWnd::OpenSettings);
+    // The deployment may show the settings entry, as the third row.
+    if (Texts::ExtrasEnabled()) {
+        m_pMoreMenu->m_btnSettings.SetImages(294, 295, 295);
+        m_pMoreMenu->AppendRow(m_pMoreMenu->m_btnSettings, kSettingsRowHeight);
+    }
     m_pMoreMenu->hide();
     // The deployment may show the screen capture entry, as the last row.
     if (Texts::ExtrasEnabled()) {
@@ -300,15 +308,27 @@ void CGameWnd::RunCapture()
     m_bCapturing = false;
 }
 
+// Only the hotkeys whose text the settings changed are grabbed again.
 void CGameWnd::OpenSettings()
 {
-    qCDebug(lcGameWnd) << "the settings window is not available in this build";
+    CloseMoreMenu();
+    TakeHotkeySnapshot();
+    CSetting settings(this);
+    if (settings.exec() == QDialog::Accepted)
+        RegisterHotkeysFromSettings();
 }
 
 void CGameWnd::SelectServer()
 {
     CloseMoreMenu();
-    qCDebug(lcGameWnd) << "server selection is not available in this build";
+    QString gameUrl;
+    {
+        CSelectServer servers(this);
+        servers.exec();
+        gameUrl = servers.GameUrl();
+    }
+    if (!gameUrl.isEmpty())
+        m_view.load(QUrl(gameUrl));
 }
 
 void CGameWnd::TakeHotkeySnapshot()

@@ -88,6 +88,8 @@ void AddPopupPictures(QList<SkinPicture>& out)
     out.append({PngPath(249), MenuItem(79, 26, QStringLiteral("游戏官网"), true)});
     out.append({PngPath(252), MenuItem(79, 24, QStringLiteral("清除缓存"), false)});
     out.append({PngPath(253), MenuItem(79, 23, QStringLiteral("清除缓存"), true)});
+    out.append({PngPath(294), MenuItem(79, 24, QStringLiteral("系统设置"), false)});
+    out.append({PngPath(295), MenuItem(79, 24, QStringLiteral("系统设置"), true)});
     // The screen capture entry, a row that a deployment may add.
     out.append({PngPath(296), MenuItem(79, 24, QStringLiteral("屏幕截图"), false)});
     out.append({PngPath(297), MenuItem(79, 24, QStringLiteral("屏幕截图"), true)});

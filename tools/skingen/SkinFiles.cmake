@@ -8,8 +8,9 @@ set(_skin_png_ids
     219 226 236
     239 248 249 252 253
     242 243 244 245 246 247
-    296 297
-    275 276 277 278 279)
+    275 276 277 278 279
+    290 291 292 294 295
+    296 297)
 set(_skin_bmp_ids 129 155 156 258 280)
 set(VELQUIN_SKIN_FILES "icon/273.png")
 foreach(_id IN LISTS _skin_png_ids)

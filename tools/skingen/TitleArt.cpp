@@ -183,6 +183,21 @@ void CircularArrows(QPainter& painter)
     head(210, -1);
 }
 
+// Three stacked server boxes, each with a lamp.
+void ServerStack(QPainter& painter)
+{
+    painter.setPen(IconPen());
+    for (int row = 0; row < 3; ++row) {
+        const QRectF box(1.5, 1 + row * 5, 13, 4);
+        painter.setBrush(QColor(0xff, 0xf0, 0xc8));
+        painter.drawRoundedRect(box, 1, 1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x5a, 0x2e, 0x08));
+        painter.drawEllipse(QPointF(11.5, box.center().y()), 0.9, 0.9);
+        painter.setPen(IconPen());
+    }
+}
+
 QImage WideButton(int width, ButtonState state, const IconPainter& icon, const QString& label)
 {
     QImage image = NewImage(width, 31);
@@ -246,4 +261,5 @@ void AddTitlePictures(QList<SkinPicture>& out)
     AddStates(out, {222, 218, 232}, wide(58, Ingot, QStringLiteral("充值")));
     AddStates(out, {223, 215, 233}, wide(58, Eye, QStringLiteral("隐藏")));
     AddStates(out, {226, 219, 236}, wide(59, CircularArrows, QStringLiteral("刷新")));
+    AddStates(out, {290, 291, 292}, wide(58, ServerStack, QStringLiteral("选服")));
 }
