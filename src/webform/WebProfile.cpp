@@ -33,7 +33,11 @@ QString CacheFolder()
 {
     // The HTTP cache goes where backups skip it; cookies and local storage stay
     // in the data folder, so cleaning the cache never logs the player out.
-    return Paths::CacheFolder() + u'/' + Texts::Text(Texts::PlatformName);
+    // Without a home for caches it stays below the data folder, never at "/".
+    const QString caches = Paths::CacheFolder();
+    if (caches.isEmpty())
+        return GetDataFolder() + QStringLiteral("QtWebEngine/web/cache");
+    return caches + u'/' + Texts::Text(Texts::PlatformName);
 }
 
 QWebEngineProfile* Instance()
