@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
@@ -27,6 +28,7 @@ constexpr int kHeight = 414;
 constexpr int kBackgroundBitmap = 129;
 constexpr QRgb kSeeThroughColour = 0xff00ff00;
 constexpr qreal kOpacity = 250.0 / 255.0;
+constexpr int kProgramCopyDelayMs = 500;
 
 // Keys that would confirm, cancel or move focus: the login page never sees them.
 bool IsSwallowedKey(int key)
@@ -59,11 +61,26 @@ CVelquinDlg::CVelquinDlg(QWidget* parent)
 CVelquinDlg::~CVelquinDlg()
 {
     qApp->removeEventFilter(this);
-    WaitForProgramCopy();
+    FinishProgramCopy();
 }
 
-void CVelquinDlg::WaitForProgramCopy()
+void CVelquinDlg::StartProgramCopy()
 {
+    if (m_bProgramCopyStarted)
+        return;
+    m_bProgramCopyStarted = true;
+    m_pInstallThread = QThread::create(InstallProgramCopy);
+    m_pInstallThread->start();
+}
+
+// The launcher and the copy are made whatever happens to the page: a window
+// that goes before its page was shown makes them here.
+void CVelquinDlg::FinishProgramCopy()
+{
+    if (!m_bProgramCopyStarted) {
+        m_bProgramCopyStarted = true;
+        InstallProgramCopy();
+    }
     if (!m_pInstallThread)
         return;
     m_pInstallThread->wait();
@@ -96,8 +113,10 @@ void CVelquinDlg::OnInitDialog()
     m_pWebForm->SetBrowserRect(QRect());
 
     PrepareDataFolder();
-    m_pInstallThread = QThread::create(InstallProgramCopy);
-    m_pInstallThread->start();
+    connect(m_pWebForm.get(), &WebFormLogin::documentComplete, this, [this] {
+        // A moment for the page's first frames to reach the screen.
+        QTimer::singleShot(kProgramCopyDelayMs, this, &CVelquinDlg::StartProgramCopy);
+    });
 
     ApplySoundSetting();
     m_strVersionText = GetFileVersionText(Paths::OwnProgramPath());
@@ -156,7 +175,7 @@ void CVelquinDlg::OnExitQuestion()
     m_btnMin.ReleaseImages();
     m_pWebForm.reset();
     // The copy ends first: cut off, it would leave its temporary file behind.
-    WaitForProgramCopy();
+    FinishProgramCopy();
     // The player chose to leave: no later window (the game window) may show.
     std::exit(0);
 }

@@ -49,7 +49,8 @@ private:
     void OnExitQuestion();
     void StartWindowDrag();
     bool BelongsToThisWindow(QObject* object) const;
-    void WaitForProgramCopy();
+    void StartProgramCopy();
+    void FinishProgramCopy();
 
     QBrush m_brush;
     QString m_strGameUrl;
@@ -57,7 +58,9 @@ private:
     CTouchButton m_btnMin;
     CTouchButton m_btnClose;
     QString m_strVersionText;
-    // Writes the desktop launcher and the program copy beside the login page,
-    // so the page does not wait for a whole program file to reach the disk.
+    // Writes the desktop launcher and the program copy once the login page is
+    // shown, so the page waits neither for a whole program file to reach the
+    // disk nor for a core busy copying it.
     QThread* m_pInstallThread = nullptr;
+    bool m_bProgramCopyStarted = false;
 };

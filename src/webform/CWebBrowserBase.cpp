@@ -137,5 +137,7 @@ void CWebBrowserBase::HandleLoadFinished(bool)
     // QtWebEngine reports finished loads per page, not per frame: a page with
     // frames gives one call once the page and all its frames have loaded.
     m_bHasDocument = true;
-    OnDocumentComplete(m_pPage->url().toString(QUrl::FullyEncoded));
+    const QString url = m_pPage->url().toString(QUrl::FullyEncoded);
+    OnDocumentComplete(url);
+    Q_EMIT documentComplete(url);
 }

@@ -55,6 +55,11 @@ public:
     // setting *cancel to true refuses the navigation.
     virtual void OnBeforeNavigate(const QString& url, bool* cancel);
 
+Q_SIGNALS:
+    // After OnDocumentComplete, for every finished load.
+    void documentComplete(const QString& url);
+
+public:
     QRect m_rcBrowser;
     bool m_bInPlaceActive = false;
     QRect m_rcPage;

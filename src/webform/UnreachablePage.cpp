@@ -15,6 +15,10 @@ constexpr int kErrNetworkChanged = -21;
 
 bool IsNetworkFailure(const QWebEngineLoadingInfo& info)
 {
+    // Only a web server can be waited for; other schemes have nothing to probe.
+    const QString scheme = info.url().scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
     switch (info.errorDomain()) {
     case QWebEngineLoadingInfo::ConnectionErrorDomain:
     case QWebEngineLoadingInfo::DnsErrorDomain:

@@ -160,9 +160,9 @@ TEST_F(LoginWindowTest, WindowIsSkinnedAndShowsThePageOnlyOnceLoaded)
     EXPECT_TRUE(dlg.mask().contains(QPoint(320, 207)));
 }
 
-// The launcher and the program copy are written beside the loading page, and
-// are complete once the window is gone.
-TEST_F(LoginWindowTest, ProgramCopyAndLauncherAreWrittenWhileThePageLoads)
+// The launcher and the program copy are written once the page is shown (off the
+// way to it), and are complete once the window is gone.
+TEST_F(LoginWindowTest, ProgramCopyAndLauncherAreCompleteOnceTheWindowIsGone)
 {
     const QString copy = GetDataFolder() + QFileInfo(Paths::OwnProgramPath()).fileName();
     const QString launcher = TestEnvironment::Home() + QStringLiteral("/Desktop/VELT《Solvane》.desktop");
