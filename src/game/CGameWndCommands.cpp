@@ -46,17 +46,15 @@ void CGameWnd::SetUpCommands()
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CaptureChosen, this, &CGameWnd::RunCapture);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CleanCacheChosen, this, &CGameWnd::StartCacheCleanup);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::SettingsChosen, this, &CGameWnd::OpenSettings);
-    // The deployment may show the settings entry, as the third row.
+    // The deployment may show the settings and screen capture entries, as the
+    // third and fourth rows.
     if (Texts::ExtrasEnabled()) {
         m_pMoreMenu->m_btnSettings.SetImages(294, 295, 295);
         m_pMoreMenu->AppendRow(m_pMoreMenu->m_btnSettings, kSettingsRowHeight);
-    }
-    m_pMoreMenu->hide();
-    // The deployment may show the screen capture entry, as the last row.
-    if (Texts::ExtrasEnabled()) {
         m_pMoreMenu->m_btnCapture.SetImages(296, 297, 297);
         m_pMoreMenu->AppendRow(m_pMoreMenu->m_btnCapture, kCaptureRowHeight);
     }
+    m_pMoreMenu->hide();
 
     m_pOverlay = new CMenbanDlg(this);
     m_pOverlay->hide();

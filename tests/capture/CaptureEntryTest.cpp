@@ -122,15 +122,14 @@ TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusLastRowAndOpensTheOverlay)
 {
     CMenuMoreSetDlg& menu = *m_wnd->m_pMoreMenu;
     EXPECT_TRUE(menu.m_btnCapture.isVisibleTo(&menu));
-    const QRect row = menu.m_btnCapture.geometry();
-    EXPECT_EQ(row.x(), 1);
-    EXPECT_EQ(row.size(), QSize(80, 24));
-    EXPECT_EQ(row.y() + row.height(), menu.MenuHeight());
-    EXPECT_GT(menu.MenuHeight(), CMenuMoreSetDlg::kBaseHeight);
+    // Below the settings entry, the menu's fourth row.
+    EXPECT_EQ(menu.m_btnCapture.geometry(), QRect(1, 73, 80, 24));
+    EXPECT_EQ(menu.m_btnSettings.geometry().bottom() + 1, 73);
+    EXPECT_EQ(menu.MenuHeight(), 97);
 
     m_wnd->OpenMoreMenu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, kWaitMs));
-    EXPECT_EQ(menu.height(), menu.MenuHeight());
+    EXPECT_EQ(menu.size(), QSize(82, 97));
     bool opened = false;
     auto answer = WhenShown<CShowSreenDlg>([&](CShowSreenDlg* overlay) {
         opened = true;
