@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -117,8 +118,12 @@ void CSelectServer::OnExitQuestion()
     if (question.exec() != QMessageBox::Yes)
         return;
     m_pWebForm.reset();
-    // The player chose to leave the client, the game window behind this one included.
-    std::exit(0);
+    // The player chose to leave the client, the game window behind this one
+    // included: at once, as the question promised. Running the program's exit
+    // handlers under the live windows and web engine threads could stall the
+    // end; every setting is already on disk, and the system releases the rest.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void CSelectServer::mousePressEvent(QMouseEvent* event)

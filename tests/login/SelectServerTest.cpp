@@ -176,9 +176,9 @@ TEST_F(SelectServerTest, ExitQuestionAnsweredNoKeepsTheWindow)
     MessageBoxAnswer answer;
     answer.Arm(QMessageBox::No);
     dlg->close();
-    ASSERT_TRUE(answer.seen);
-    EXPECT_EQ(answer.title, QStringLiteral("关闭提示"));
-    EXPECT_EQ(answer.text, QStringLiteral("是否退出Solvane极速登录器？"));
+    ASSERT_TRUE(answer.Seen());
+    EXPECT_EQ(answer.Title(), QStringLiteral("关闭提示"));
+    EXPECT_EQ(answer.Text(), QStringLiteral("是否退出Solvane极速登录器？"));
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), 0);
 }
@@ -190,7 +190,7 @@ TEST_F(SelectServerTest, ExitYesChild)
         GTEST_SKIP() << "runs only as the child of ExitQuestionAnsweredYesEndsTheProcess";
     auto dlg = OpenLoaded();
     MessageBoxAnswer answer;
-    QTimer::singleShot(0, [&] { answer.Arm(QMessageBox::Yes); });
+    answer.Arm(QMessageBox::Yes);
     QTimer::singleShot(0, [&] { dlg->close(); });
     dlg->exec();
     std::fputs("still running after the exit question\n", stdout);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Small helpers for window tests with real web pages.
@@ -48,24 +50,40 @@ inline bool ClickElement(QWebEngineView* view, const QString& id)
     return true;
 }
 
-// Answers the next modal message box from a timer; records what it showed.
-struct MessageBoxAnswer
+// Answers the next modal message box; records what it showed. It polls from
+// the event loop, so it answers a box run modally from any depth.
+class MessageBoxAnswer
 {
-    QString title, text;
-    bool seen = false;
-
+public:
     void Arm(QMessageBox::StandardButton answer)
     {
-        QTimer::singleShot(0, [this, answer] {
-            QMessageBox* box = nullptr;
-            if (!WaitFor(
-                    [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }))
+        auto* poll = new QTimer;
+        const QDeadlineTimer deadline(kTimeoutMs);
+        const std::shared_ptr<Record> seen = m_seen;
+        QObject::connect(poll, &QTimer::timeout, poll, [seen, poll, answer, deadline] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                if (deadline.hasExpired())
+                    poll->deleteLater();
                 return;
-            seen = true;
-            title = box->windowTitle();
-            text = box->text();
+            }
+            poll->deleteLater();
+            *seen = {true, box->windowTitle(), box->text()};
             box->button(answer)->click();
         });
+        poll->start(20);
     }
+
+    bool Seen() const { return m_seen->seen; }
+    QString Title() const { return m_seen->title; }
+    QString Text() const { return m_seen->text; }
+
+private:
+    struct Record
+    {
+        bool seen = false;
+        QString title, text;
+    };
+    std::shared_ptr<Record> m_seen = std::make_shared<Record>();
 };
 } // namespace WebTest
