@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int kBackgroundBitmap = 155;
-constexpr QRgb kSeeThroughColour = 0xff00ff00;
 constexpr qreal kOpacity = 250.0 / 255.0;
 } // namespace
 
@@ -32,7 +31,7 @@ void CCheckDlg::OnInitDialog()
     setWindowTitle(Texts::Text(Texts::ProductTitle));
     setModal(true);
     setFixedSize(kSize);
-    LoadBackground();
+    m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);
     setWindowOpacity(kOpacity);
 
     const QRect rc = rect();
@@ -48,17 +47,6 @@ void CCheckDlg::OnInitDialog()
     connect(&m_btnOk, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(&m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(&m_btnClose, &QAbstractButton::clicked, this, &QDialog::reject);
-}
-
-void CCheckDlg::LoadBackground()
-{
-    const QImage background = LoadBitmapImage(kBackgroundBitmap).convertToFormat(QImage::Format_RGB32);
-    if (background.isNull())
-        return;
-    const QPixmap pixmap = QPixmap::fromImage(background);
-    m_brush = QBrush(pixmap);
-    // Pure green in the picture (the rounded top corners) is see-through.
-    setMask(pixmap.createMaskFromColor(QColor::fromRgb(kSeeThroughColour), Qt::MaskInColor));
 }
 
 void CCheckDlg::paintEvent(QPaintEvent*)

@@ -30,7 +30,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void LoadBackground();
 
     QBrush m_brush;
 };

@@ -1,6 +1,8 @@
 #include "SkinImages.h"
 
 #include <QFile>
+#include <QPixmap>
+#include <QWidget>
 
 namespace {
 QImage LoadImageResource(const QString& path)
@@ -36,4 +38,15 @@ QFont CreateArialFont(qreal pixelSize)
     font.setWeight(QFont::Normal);
     font.setStyle(QFont::StyleNormal);
     return font;
+}
+
+QBrush ApplySkinnedBackground(QWidget& window, int id)
+{
+    const QImage background = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);
+    if (background.isNull())
+        return {};
+    const QPixmap pixmap = QPixmap::fromImage(background);
+    // Pure green in the background is where the window is see-through.
+    window.setMask(pixmap.createMaskFromColor(QColor::fromRgb(0xff00ff00), Qt::MaskInColor));
+    return QBrush(pixmap);
 }

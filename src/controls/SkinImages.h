@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QBrush>
 #include <QFont>
 #include <QImage>
+
+class QWidget;
 
 // Skin pictures are compiled in as ":/png/<id>.png".
 // A null image when the id has no picture or its bytes do not decode.
@@ -10,6 +13,10 @@ QImage LoadPngImage(int id);
 // Window backgrounds are compiled in as ":/bmp/<id>.png" (opaque; pure green
 // RGB(0,255,0) marks see-through pixels). A null image when missing.
 QImage LoadBitmapImage(int id);
+
+// The skinned dialogs' look: background picture `id` as the brush to paint the
+// window with, its pure green masked out of `window`. No brush when missing.
+QBrush ApplySkinnedBackground(QWidget& window, int id);
 
 // Pixel-size "arial" font, falling back to the generic sans-serif family.
 QFont CreateArialFont(qreal pixelSize);

@@ -18,7 +18,6 @@
 
 namespace {
 constexpr int kBackgroundBitmap = 258;
-constexpr QRgb kSeeThroughColour = 0xff00ff00;
 constexpr qreal kOpacity = 250.0 / 255.0;
 } // namespace
 
@@ -35,7 +34,7 @@ void CSelectServer::OnInitDialog()
     setWindowTitle(Texts::Text(Texts::ProductTitle));
     setWindowOpacity(kOpacity);
     setFixedSize(kSize);
-    LoadBackground();
+    m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);
 
     m_pWebForm = std::make_unique<WebFormServer>(this);
     m_pWebForm->ActivateInPlace();
@@ -46,17 +45,6 @@ void CSelectServer::OnInitDialog()
     m_pWebForm->NavigateTo(Texts::Text(Texts::ServerListPage));
     // Nothing of the page shows until it has loaded.
     m_pWebForm->SetBrowserRect(QRect());
-}
-
-void CSelectServer::LoadBackground()
-{
-    const QImage background = LoadBitmapImage(kBackgroundBitmap).convertToFormat(QImage::Format_RGB32);
-    if (background.isNull())
-        return;
-    const QPixmap pixmap = QPixmap::fromImage(background);
-    m_brush = QBrush(pixmap);
-    // Pure green in the background is where the window is see-through.
-    setMask(pixmap.createMaskFromColor(QColor::fromRgb(kSeeThroughColour), Qt::MaskInColor));
 }
 
 void CSelectServer::OnCommand(int commandId)

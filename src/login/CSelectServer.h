@@ -45,7 +45,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void LoadBackground();
     void OnGameAddressTaken(const QString& url);
     void OnExitQuestion();
 

@@ -26,7 +26,6 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 414;
 constexpr int kBackgroundBitmap = 129;
-constexpr QRgb kSeeThroughColour = 0xff00ff00;
 constexpr qreal kOpacity = 250.0 / 255.0;
 constexpr int kProgramCopyDelayMs = 500;
 
@@ -93,7 +92,7 @@ void CVelquinDlg::OnInitDialog()
     setWindowTitle(Texts::Text(Texts::ProductTitle));
     setWindowOpacity(kOpacity);
     setFixedSize(kWidth, kHeight);
-    LoadBackground();
+    m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);
 
     m_pWebForm = std::make_unique<WebFormLogin>(this);
     connect(m_pWebForm.get(), &WebFormLogin::gameAddressTaken, this, &CVelquinDlg::OnGameAddressTaken);
@@ -120,18 +119,6 @@ void CVelquinDlg::OnInitDialog()
 
     ApplySoundSetting();
     m_strVersionText = GetFileVersionText(Paths::OwnProgramPath());
-}
-
-void CVelquinDlg::LoadBackground()
-{
-    const QImage background =
-        QImage(QStringLiteral(":/bmp/%1.png").arg(kBackgroundBitmap)).convertToFormat(QImage::Format_RGB32);
-    if (background.isNull())
-        return;
-    const QPixmap pixmap = QPixmap::fromImage(background);
-    m_brush = QBrush(pixmap);
-    // Pure green in the background is where the window is see-through.
-    setMask(pixmap.createMaskFromColor(QColor::fromRgb(kSeeThroughColour), Qt::MaskInColor));
 }
 
 void CVelquinDlg::PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed)

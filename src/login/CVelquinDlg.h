@@ -43,7 +43,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void LoadBackground();
     void PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed);
     void OnGameAddressTaken(const QString& url);
     void OnExitQuestion();

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kBackgroundBitmap = 280;
-constexpr QRgb kSeeThroughColour = 0xff00ff00;
 constexpr qreal kOpacity = 250.0 / 255.0;
 } // namespace
 
@@ -36,7 +35,7 @@ void CSetting::OnInitDialog()
     setWindowTitle(QString());
     setWindowOpacity(kOpacity);
     setFixedSize(kSize);
-    LoadBackground();
+    m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);
 
     m_pWebForm = std::make_unique<WebFormSetting>(this);
     m_pWebForm->ActivateInPlace();
@@ -53,17 +52,6 @@ void CSetting::OnInitDialog()
     m_btnClose.SetImages(207, 208, 227);
     m_btnClose.raise();
     connect(&m_btnClose, &QAbstractButton::clicked, this, &QDialog::reject);
-}
-
-void CSetting::LoadBackground()
-{
-    const QImage background = LoadBitmapImage(kBackgroundBitmap).convertToFormat(QImage::Format_RGB32);
-    if (background.isNull())
-        return;
-    const QPixmap pixmap = QPixmap::fromImage(background);
-    m_brush = QBrush(pixmap);
-    // Pure green in the background is where the window is see-through.
-    setMask(pixmap.createMaskFromColor(QColor::fromRgb(kSeeThroughColour), Qt::MaskInColor));
 }
 
 bool CSetting::BelongsToThisWindow(QObject* object) const

@@ -35,7 +35,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void LoadBackground();
     bool BelongsToThisWindow(QObject* object) const;
 
     CHotkeyCodec m_hotkeyCodec;
