@@ -1,4 +1,4 @@
-#include "app/CVelquinApp.h"
+#include "CVelquinApp.h"
 
 // The file version, where GetFileVersionText and `readelf -p .fileversion` find it.
 __attribute__((used, section(".fileversion"))) static const char kFileVersion[] = VELQUIN_VERSION_TEXT;

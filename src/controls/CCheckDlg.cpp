@@ -1,5 +1,6 @@
 #include "controls/CCheckDlg.h"
 
+#include "controls/WindowCentring.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 
@@ -17,6 +18,7 @@ CCheckDlg::CCheckDlg(QWidget* parent)
       m_btnOk(this), m_btnCancel(this)
 {
     OnInitDialog();
+    CentreWhenShown(this);
 }
 
 CCheckDlg::~CCheckDlg()

@@ -2,8 +2,7 @@
 
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
-#include "game/CMenuMoreSetDlg.h"
-#include "login/CVelquinDlg.h"
+#include "game/GameCommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,53 +11,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 namespace {
 constexpr int kRefitDelayMs = 10;
-constexpr int kCornerEllipse = 16;
 // Row 30 of the strip, which no picture covers: a dark edge under the gold ground.
 const QColor kStripEdgeColor(0x4a, 0x2e, 0x12);
-
-struct TitleButton
-{
-    CTouchButton CGameWnd::*button;
-    int command;
-    int rightOffset; // x = client width - rightOffset
-    int y;
-    int width;
-    int height;
-    quint16 normal;
-    quint16 hover;
-    quint16 pressed;
-    const char* toolTip;
-};
-
-// Placed from the right edge; maximise and restore share one place.
-const TitleButton kTitleButtons[] = {
-    {&CGameWnd::m_btnClose, CGameWnd::CloseCommand, 31, 4, 22, 22, 207, 208, 227, nullptr},
-    {&CGameWnd::m_btnMax, CGameWnd::MaximizeCommand, 57, 4, 22, 22, 220, 213, 228, nullptr},
-    {&CGameWnd::m_btnRestore, CGameWnd::RestoreCommand, 57, 4, 22, 22, 221, 217, 229, nullptr},
-    {&CGameWnd::m_btnMin, CGameWnd::MinimizeCommand, 83, 4, 22, 22, 209, 210, 230, nullptr},
-    {&CGameWnd::m_btnFullScreen, CGameWnd::FullScreenCommand, 145, 0, 60, 30, 224, 214, 234,
-     "全屏/取消全屏（快捷键F11）"},
-    {&CGameWnd::m_btnMore, CGameWnd::MoreCommand, 203, 0, 58, 30, 225, 216, 235, "更多功能"},
-    {&CGameWnd::m_btnRecharge, CGameWnd::RechargeCommand, 261, 0, 58, 30, 222, 218, 232, "在线充值"},
-    {&CGameWnd::m_btnHide, CGameWnd::HideCommand, 319, 0, 58, 30, 223, 215, 233,
-     "隐藏/显示游戏（快捷键F10）"},
-    {&CGameWnd::m_btnRefresh, CGameWnd::RefreshCommand, 377, 0, 59, 30, 226, 219, 236,
-     "刷新游戏（快捷键F5）"},
-};
-
 // The server button, where the deployment shows it: x = client width - this.
 constexpr int kServerButtonOffset = 435;
-
-// The order in which the buttons are shown or hidden together.
-constexpr CTouchButton CGameWnd::*kShowOrder[] = {
-    &CGameWnd::m_btnClose,      &CGameWnd::m_btnMax,      &CGameWnd::m_btnRestore,
-    &CGameWnd::m_btnMin,        &CGameWnd::m_btnRecharge, &CGameWnd::m_btnHide,
-    &CGameWnd::m_btnFullScreen, &CGameWnd::m_btnMore,     &CGameWnd::m_btnRefresh,
-};
 
 void FillTextured(QPainter& painter, const QRect& rect, const QImage& image)
 {
@@ -83,61 +44,72 @@ QRegion RoundedRegion(const QSize& size, int ellipse)
     region += QRegion(w - ellipse, h - ellipse, ellipse, ellipse, QRegion::Ellipse);
     return region;
 }
-
-QString GameUrlFromLogin()
-{
-    CVelquinDlg login;
-    login.exec();
-    return login.GameUrl();
-}
 } // namespace
 
-CGameWnd::CGameWnd(GameUrlSource gameUrlSource, QWidget* parent)
-    : QDialog(parent,
+struct CGameWnd::TitleButton
+{
+    CTouchButton CGameWnd::*button;
+    const char* objectName;
+    int command;
+    int rightOffset; // x = client width - rightOffset
+    int y;
+    int width;
+    int height;
+    quint16 normal;
+    quint16 hover;
+    quint16 pressed;
+    const char* toolTip;
+};
+
+// Placed from the right edge; maximise and restore share one place. The order
+// is the one in which they are shown or hidden together.
+const std::vector<CGameWnd::TitleButton>& CGameWnd::TitleButtons()
+{
+    static const std::vector<TitleButton> buttons = {
+        {&CGameWnd::m_btnClose, "btnClose", CloseCommand, 31, 4, 22, 22, 207, 208, 227, nullptr},
+        {&CGameWnd::m_btnMax, "btnMax", MaximizeCommand, 57, 4, 22, 22, 220, 213, 228, nullptr},
+        {&CGameWnd::m_btnRestore, "btnRestore", RestoreCommand, 57, 4, 22, 22, 221, 217, 229, nullptr},
+        {&CGameWnd::m_btnMin, "btnMin", MinimizeCommand, 83, 4, 22, 22, 209, 210, 230, nullptr},
+        {&CGameWnd::m_btnRecharge, "btnRecharge", RechargeCommand, 261, 0, 58, 30, 222, 218, 232, "在线充值"},
+        {&CGameWnd::m_btnHide, "btnHide", HideCommand, 319, 0, 58, 30, 223, 215, 233,
+         "隐藏/显示游戏（快捷键F10）"},
+        {&CGameWnd::m_btnFullScreen, "btnFullScreen", FullScreenCommand, 145, 0, 60, 30, 224, 214, 234,
+         "全屏/取消全屏（快捷键F11）"},
+        {&CGameWnd::m_btnMore, "btnMore", MoreCommand, 203, 0, 58, 30, 225, 216, 235, "更多功能"},
+        {&CGameWnd::m_btnRefresh, "btnRefresh", RefreshCommand, 377, 0, 59, 30, 226, 219, 236,
+         "刷新游戏（快捷键F5）"},
+    };
+    return buttons;
+}
+
+CGameWnd::CGameWnd(const QString& gameUrl, QWidget* parent)
+    : QWidget(parent,
               Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint),
       m_view(this), m_btnClose(this), m_btnMax(this), m_btnRestore(this), m_btnRecharge(this), m_btnMin(this),
-      m_btnServer(this), m_btnHide(this), m_btnFullScreen(this), m_btnMore(this), m_btnRefresh(this),
-      m_gameUrlSource(gameUrlSource ? std::move(gameUrlSource) : GameUrlSource(GameUrlFromLogin))
+      m_btnServer(this), m_btnHide(this), m_btnFullScreen(this), m_btnMore(this), m_btnRefresh(this)
 {
     m_timerRefit.setSingleShot(true);
     m_timerRefit.setInterval(kRefitDelayMs);
     // Only a window still maximised and on screen when the timer fires is refitted:
     // the player may have restored or minimised it again meanwhile.
     connect(&m_timerRefit, &QTimer::timeout, this, [this] {
-        if (m_bMaximized && !m_bFullScreen && !isMinimized())
+        if (m_placement.RefitsWhenBack() && !isMinimized())
             FitToWorkArea();
     });
-    for (const TitleButton& entry : kTitleButtons) {
+    for (const TitleButton& entry : TitleButtons()) {
         const int command = entry.command;
-        connect(&(this->*entry.button), &QAbstractButton::clicked, this,
-                [this, command] { OnCommand(command); });
+        connect(&(this->*entry.button), &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });
     }
     connect(&m_btnServer, &QAbstractButton::clicked, this, [this] { OnCommand(ServerCommand); });
+    OnInitDialog(gameUrl);
 }
 
-CGameWnd::~CGameWnd()
-{
-    m_view.m_pGameWnd = nullptr;
-}
+CGameWnd::~CGameWnd() = default;
 
-void CGameWnd::setVisible(bool visible)
+void CGameWnd::OnInitDialog(const QString& gameUrl)
 {
-    if (visible && !m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-    QDialog::setVisible(visible);
-}
-
-void CGameWnd::OnInitDialog()
-{
-    m_bMinimized = false;
+    setObjectName(QStringLiteral("gameWindow"));
     setWindowTitle(Texts::Text(Texts::ProductTitle));
-    resize(kNormalSize);
-
-    // The login window runs first; leaving there ends the process inside it.
-    const QString gameUrl = m_gameUrlSource();
-
     setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
     SetUpTitleButtons();
     m_imgTitleLeft = LoadPngImage(203);
@@ -145,30 +117,39 @@ void CGameWnd::OnInitDialog()
     m_imgTitleRight = LoadPngImage(206);
 
     m_view.setObjectName(QStringLiteral("MyWebBrowser"));
-    m_view.setGeometry(0, kTitleHeight, kNormalSize.width(), kNormalSize.height() - kTitleHeight);
+    m_placement.Start(WorkArea(), ScreenArea());
     if (!gameUrl.isEmpty())
         m_view.load(QUrl(gameUrl));
-
-    m_rcNormal = QRect(QPoint(), kNormalSize);
-    m_rcNormal.moveCenter(WorkArea().center());
-    move(m_rcNormal.topLeft());
-
-    m_bMaximized = true;
-    ApplyMaximized();
+    ApplyPlacement();
     m_view.setFocus();
+
     // The tray icon, the two pop-ups, F5 and the global hotkeys.
-    SetUpCommands();
-    m_view.m_pGameWnd = this;
+    m_pCommands = new GameCommands(this, &m_view, &m_btnMore, &m_placement, this);
+    connect(m_pCommands, &GameCommands::fullScreenToggleRequested, this,
+            [this] { m_placement.IsFullScreen() ? LeaveFullScreen() : EnterFullScreen(); });
+    connect(m_pCommands, &GameCommands::comeBackRequested, this, &CGameWnd::ComeBack);
+    connect(m_pCommands, &GameCommands::minimizeRequested, this, &CGameWnd::Minimize);
+    connect(&m_view, &CMyHtmlView::leftPressInPage, m_pCommands, [this] {
+        if (isVisible())
+            m_pCommands->CloseMoreMenu();
+    });
+
+    m_pEscapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_pEscapeKey->setContext(Qt::WindowShortcut);
+    m_pEscapeKey->setEnabled(false);
+    connect(m_pEscapeKey, &QShortcut::activated, this, &CGameWnd::OnEscape);
 }
 
 void CGameWnd::SetUpTitleButtons()
 {
-    for (const TitleButton& entry : kTitleButtons) {
+    for (const TitleButton& entry : TitleButtons()) {
         CTouchButton& button = this->*entry.button;
+        button.setObjectName(QString::fromLatin1(entry.objectName));
         button.SetImages(entry.normal, entry.hover, entry.pressed);
         if (entry.toolTip)
             button.SetToolTipText(QString::fromUtf8(entry.toolTip), true);
     }
+    m_btnServer.setObjectName(QStringLiteral("btnServer"));
     m_bServerButtonShown = Texts::ExtrasEnabled();
     if (m_bServerButtonShown) {
         m_btnServer.SetImages(290, 291, 292);
@@ -180,7 +161,7 @@ void CGameWnd::SetUpTitleButtons()
 void CGameWnd::LayoutTitleButtons()
 {
     const int w = width();
-    for (const TitleButton& entry : kTitleButtons)
+    for (const TitleButton& entry : TitleButtons())
         (this->*entry.button).setGeometry(w - entry.rightOffset, entry.y, entry.width, entry.height);
     // Left of the refresh button, where it is shown at all.
     if (m_bServerButtonShown)
@@ -189,8 +170,8 @@ void CGameWnd::LayoutTitleButtons()
 
 void CGameWnd::ShowTitleButtons(bool show)
 {
-    for (CTouchButton CGameWnd::*button : kShowOrder)
-        (this->*button).setVisible(show);
+    for (const TitleButton& entry : TitleButtons())
+        (this->*entry.button).setVisible(show);
     if (m_bServerButtonShown)
         m_btnServer.setVisible(show);
 }
@@ -207,79 +188,122 @@ QRect CGameWnd::ScreenArea() const
     return s ? s->geometry() : QRect(QPoint(), kNormalSize);
 }
 
-// At the work area's own origin, so that a panel at the top of the screen
-// never covers the title strip.
+// Everything the placement decides, applied in one go. Maximised is this
+// window's own state (geometry = work area), not the window manager's: the
+// window has no frame for the manager to maximise.
+void CGameWnd::ApplyPlacement()
+{
+    if (isMinimized() && !m_placement.IsMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    setGeometry(m_placement.WindowRect());
+    m_view.setGeometry(m_placement.ViewRect());
+    ShowTitleButtons(m_placement.ShowsTitleStrip());
+    if (m_placement.ShowsTitleStrip()) {
+        m_btnMax.setVisible(!m_placement.ShowsRestoreButton());
+        m_btnRestore.setVisible(m_placement.ShowsRestoreButton());
+    }
+    LayoutTitleButtons();
+    // The size may not change (no panel), so the region is set here, not only on resize.
+    UpdateWindowRegion();
+    if (m_pEscapeKey)
+        m_pEscapeKey->setEnabled(m_placement.IsFullScreen());
+    update();
+}
+
 void CGameWnd::FitToWorkArea()
 {
-    setGeometry(WorkArea());
-    m_view.setGeometry(0, kTitleHeight, width(), height() - kTitleHeight);
-    update();
-}
-
-void CGameWnd::ShowMaxOrRestoreButton()
-{
-    m_btnMax.setVisible(!m_bMaximized);
-    m_btnRestore.setVisible(m_bMaximized);
-}
-
-// Maximised is this window's own state (geometry = work area), not the window
-// manager's: the window has no frame for the manager to maximise.
-void CGameWnd::ApplyMaximized()
-{
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    FitToWorkArea();
-    LayoutTitleButtons();
-    ShowMaxOrRestoreButton();
-    update();
-}
-
-void CGameWnd::ApplyRestored()
-{
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    setGeometry(m_rcNormal);
-    LayoutTitleButtons();
-    m_view.setGeometry(0, kTitleHeight, kNormalSize.width(), kNormalSize.height() - kTitleHeight);
-    ShowMaxOrRestoreButton();
-    update();
+    m_placement.SetAreas(WorkArea(), ScreenArea());
+    ApplyPlacement();
 }
 
 void CGameWnd::Maximize()
 {
-    m_bMinimized = false;
-    m_bMaximized = true;
-    ApplyMaximized();
+    m_placement.Maximize();
+    FitToWorkArea();
     setFocus();
 }
 
 void CGameWnd::Restore()
 {
-    CloseMoreMenu();
-    m_bMinimized = false;
-    m_bMaximized = false;
-    ApplyRestored();
+    m_pCommands->CloseMoreMenu();
+    m_placement.Restore();
+    ApplyPlacement();
 }
 
 void CGameWnd::EnterFullScreen()
 {
-    m_bFullScreen = true;
-    const QRect screenArea = ScreenArea();
-    setGeometry(screenArea);
-    m_view.setGeometry(0, 0, screenArea.width(), screenArea.height());
-    ShowTitleButtons(false);
-    // The size may not change (no panel), so the region is set here, not only on resize.
-    UpdateWindowRegion();
+    m_placement.EnterFullScreen();
+    FitToWorkArea();
     repaint();
 }
 
 void CGameWnd::LeaveFullScreen()
 {
-    m_bFullScreen = false;
-    m_bMaximized = true;
-    ShowTitleButtons(true);
-    ApplyMaximized();
-    UpdateWindowRegion();
+    m_placement.LeaveFullScreen();
+    FitToWorkArea();
+}
+
+void CGameWnd::Minimize()
+{
+    m_view.setFocus();
+    m_pCommands->CloseMoreMenu();
+    m_placement.MinimizeByButton();
+    m_timerRefit.stop();
+    showMinimized();
+}
+
+// The hide/show key on a window that its minimise button sent to the taskbar:
+// back as it was, in front.
+void CGameWnd::ComeBack()
+{
+    show();
+    if (m_placement.IsMaximized())
+        Maximize();
+    else
+        Restore();
+    raise();
+    activateWindow();
+}
+
+void CGameWnd::OnEscape()
+{
+    m_pCommands->CloseMoreMenu();
+    if (m_placement.IsFullScreen())
+        LeaveFullScreen();
+}
+
+void CGameWnd::OnCommand(int id)
+{
+    switch (id) {
+    case CancelCommand:
+        OnEscape();
+        break;
+    case MaximizeCommand:
+        Maximize();
+        break;
+    case RestoreCommand:
+        Restore();
+        break;
+    case MinimizeCommand:
+        Minimize();
+        break;
+    case FullScreenCommand:
+        m_pCommands->CloseMoreMenu();
+        EnterFullScreen();
+        break;
+    default:
+        m_pCommands->OnCommand(id);
+        break;
+    }
+}
+
+// Alt+F4 and the window manager's close: the exit question, then what Escape
+// does (leave full screen) when the player stays.
+void CGameWnd::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (!m_pCommands->AskToExit())
+        OnEscape();
 }
 
 QImage CGameWnd::ComposeTitleStrip() const
@@ -298,7 +322,7 @@ QImage CGameWnd::ComposeTitleStrip() const
 
 void CGameWnd::paintEvent(QPaintEvent*)
 {
-    if (m_bFullScreen)
+    if (!m_placement.ShowsTitleStrip())
         return;
     QPainter painter(this);
     painter.drawImage(0, 0, ComposeTitleStrip());
@@ -306,29 +330,29 @@ void CGameWnd::paintEvent(QPaintEvent*)
 
 void CGameWnd::UpdateWindowRegion()
 {
-    setMask(RoundedRegion(size(), m_bFullScreen ? 0 : kCornerEllipse));
+    setMask(RoundedRegion(size(), m_placement.CornerEllipse()));
 }
 
 void CGameWnd::resizeEvent(QResizeEvent* event)
 {
-    QDialog::resizeEvent(event);
+    QWidget::resizeEvent(event);
     UpdateWindowRegion();
     LayoutTitleButtons();
 }
 
 void CGameWnd::moveEvent(QMoveEvent* event)
 {
-    QDialog::moveEvent(event);
+    QWidget::moveEvent(event);
     // The restored placement follows the player's drags of the restored window.
-    if (m_bInitialised && !m_bMaximized && !m_bFullScreen && !isMinimized() && size() == kNormalSize)
-        m_rcNormal.moveTopLeft(pos());
+    if (!isMinimized() && size() == kNormalSize)
+        m_placement.Moved(pos());
 }
 
 void CGameWnd::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_ptPress = event->position().toPoint();
-    QDialog::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 // The strip drags a window that is neither maximised nor full screen. The move
@@ -339,30 +363,24 @@ void CGameWnd::mouseMoveEvent(QMouseEvent* event)
     const bool dragging =
         (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - m_ptPress).manhattanLength() >= QApplication::startDragDistance();
-    if (dragging && !m_bMaximized && !m_bFullScreen && windowHandle()) {
+    if (dragging && m_placement.CanDrag() && windowHandle()) {
         windowHandle()->startSystemMove();
         event->accept();
         return;
     }
-    // Moving over the strip, away from the drop-down's corner, closes it.
-    if (m_pMoreMenu && m_pMoreMenu->isVisible() &&
-        !QRect(QPoint(), m_pMoreMenu->size()).contains(event->position().toPoint()))
-        CloseMoreMenu();
-    QDialog::mouseMoveEvent(event);
+    m_pCommands->PointerMovedOverStrip(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
 }
 
 void CGameWnd::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_bFullScreen) {
-        QDialog::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton || m_placement.IsFullScreen()) {
+        QWidget::mouseDoubleClickEvent(event);
         return;
     }
     m_view.setFocus();
-    m_bMaximized = !m_bMaximized;
-    if (m_bMaximized)
-        ApplyMaximized();
-    else
-        ApplyRestored();
+    m_placement.ToggleMaximized();
+    FitToWorkArea();
     event->accept();
 }
 
@@ -371,15 +389,15 @@ void CGameWnd::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         const bool unminimised = (change->oldState() & Qt::WindowMinimized) && !isMinimized();
-        if (unminimised && m_bMaximized)
+        if (unminimised && m_placement.RefitsWhenBack())
             m_timerRefit.start();
         // Back by any way (the taskbar included): the hide/show key hides again
         // at its next press instead of bringing back a window already back.
         if (unminimised)
-            m_bMinimized = false;
+            m_placement.CameBack();
     } else if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow() && m_bFullScreen && !isMinimized())
+        if (isActiveWindow() && m_placement.IsFullScreen() && !isMinimized())
             repaint();
     }
-    QDialog::changeEvent(event);
+    QWidget::changeEvent(event);
 }

@@ -29,6 +29,11 @@ CMenuMoreSetDlg::~CMenuMoreSetDlg() = default;
 
 void CMenuMoreSetDlg::OnInitDialog()
 {
+    setObjectName(QStringLiteral("moreMenu"));
+    m_btnSite.setObjectName(QStringLiteral("btnSite"));
+    m_btnClean.setObjectName(QStringLiteral("btnClean"));
+    m_btnCapture.setObjectName(QStringLiteral("btnCapture"));
+    m_btnSettings.setObjectName(QStringLiteral("btnSettings"));
     m_btnSite.SetImages(248, 249, 249);
     m_btnClean.SetImages(252, 253, 253);
     m_rows = {{&m_btnSite, kSiteHeight}, {&m_btnClean, kCleanHeight}};
@@ -41,8 +46,9 @@ void CMenuMoreSetDlg::OnInitDialog()
     setFixedSize(kWidth, kBaseHeight);
 }
 
-void CMenuMoreSetDlg::AppendRow(CTouchButton& button, int height)
+void CMenuMoreSetDlg::AppendRow(CTouchButton& button, int height, const Pictures& pictures)
 {
+    button.SetImages(pictures.normal, pictures.hover, pictures.pressed);
     const int top = MenuHeight();
     m_rows.append({&button, height});
     button.setGeometry(kEntryX, top, kEntryWidth, height);
@@ -79,6 +85,12 @@ bool CMenuMoreSetDlg::event(QEvent* event)
         break;
     }
     return QDialog::event(event);
+}
+
+void CMenuMoreSetDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    Q_EMIT Hidden();
 }
 
 void CMenuMoreSetDlg::paintEvent(QPaintEvent*)

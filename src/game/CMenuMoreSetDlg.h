@@ -22,30 +22,43 @@ public:
     explicit CMenuMoreSetDlg(QWidget* parent = nullptr);
     ~CMenuMoreSetDlg() override;
 
-    // Adds a row under the present ones; the menu grows by `height`. For the
-    // entries that a deployment shows beyond the two standard ones.
-    void AppendRow(CTouchButton& button, int height);
+    struct Pictures
+    {
+        quint16 normal;
+        quint16 hover;
+        quint16 pressed;
+    };
+
+    // Adds a row under the present ones with `pictures`; the menu grows by
+    // `height`. For the entries that a deployment shows beyond the two standard ones.
+    void AppendRow(CTouchButton& button, int height, const Pictures& pictures);
     // The menu's height with every row it shows.
     int MenuHeight() const;
 
-    QImage m_imgBack;
-    CTouchButton m_btnSite;
-    CTouchButton m_btnCapture;
-    CTouchButton m_btnClean;
-    CTouchButton m_btnSettings;
+    CTouchButton& SettingsEntry() { return m_btnSettings; }
+    CTouchButton& CaptureEntry() { return m_btnCapture; }
 
 Q_SIGNALS:
     void OfficialSiteChosen();
     void CaptureChosen();
     void CleanCacheChosen();
     void SettingsChosen();
+    // The menu went away, however: a choice, a click elsewhere, a key.
+    void Hidden();
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void OnInitDialog();
+
+    QImage m_imgBack;
+    CTouchButton m_btnSite;
+    CTouchButton m_btnCapture;
+    CTouchButton m_btnClean;
+    CTouchButton m_btnSettings;
 
     struct Row
     {

@@ -1,6 +1,5 @@
 #include "game/CMyHtmlView.h"
 
-#include "game/CGameWnd.h"
 #include "game/SDocEvtHandler.h"
 #include "webform/WebPage.h"
 
@@ -92,10 +91,7 @@ CMyHtmlView::CMyHtmlView(QWidget* parent)
         WatchInputWidget(child);
 }
 
-CMyHtmlView::~CMyHtmlView()
-{
-    m_pGameWnd = nullptr;
-}
+CMyHtmlView::~CMyHtmlView() = default;
 
 void CMyHtmlView::InstallClickTracing()
 {
@@ -133,8 +129,8 @@ bool CMyHtmlView::eventFilter(QObject* watched, QEvent* event)
 {
     if (IsRightButtonPress(event) || event->type() == QEvent::ContextMenu)
         return true;
-    if (IsLeftButtonPress(event) && m_pGameWnd && m_pGameWnd->isVisible())
-        m_pGameWnd->CloseMoreMenu();
+    if (IsLeftButtonPress(event))
+        Q_EMIT leftPressInPage();
     return QWebEngineView::eventFilter(watched, event);
 }
 

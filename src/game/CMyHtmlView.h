@@ -4,7 +4,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-class CGameWnd;
 class QWebChannel;
 class QWebEngineNewWindowRequest;
 class SDocEvtHandler;
@@ -13,7 +12,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcGameView)
 
 // The view that shows the game page inside the game window. The right mouse
 // button never reaches the page and there is no context menu; a left press
-// into the page closes the game window's drop-down; link clicks are traced to
+// into the page is announced; link clicks are traced to
 // the "velquin.gameview" debug log; a new window the player asks for opens in
 // the system's default browser instead.
 class CMyHtmlView : public QWebEngineView
@@ -23,8 +22,9 @@ public:
     explicit CMyHtmlView(QWidget* parent = nullptr);
     ~CMyHtmlView() override;
 
-    // Set by the game window once its pop-ups exist; not owned.
-    CGameWnd* m_pGameWnd = nullptr;
+Q_SIGNALS:
+    // A left press into the page; the press still reaches the page.
+    void leftPressInPage();
 
 protected:
     bool event(QEvent* event) override;

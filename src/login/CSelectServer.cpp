@@ -1,20 +1,19 @@
 #include "login/CSelectServer.h"
 
+#include "app/ProgramEnd.h"
 #include "app/Texts.h"
+#include "controls/ExitQuestion.h"
 #include "controls/SkinImages.h"
+#include "controls/WindowCentring.h"
 #include "login/ChineseTranslations.h"
 #include "login/WebFormServer.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 constexpr int kBackgroundBitmap = 258;
@@ -25,6 +24,7 @@ CSelectServer::CSelectServer(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
 {
     InstallChineseTranslations();
     OnInitDialog();
+    CentreWhenShown(this);
 }
 
 CSelectServer::~CSelectServer() = default;
@@ -100,18 +100,12 @@ void CSelectServer::closeEvent(QCloseEvent* event)
 
 void CSelectServer::OnExitQuestion()
 {
-    const QString title = Texts::Text(Texts::ProductTitle);
-    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("关闭提示"),
-                         QStringLiteral("是否退出%1？").arg(title), QMessageBox::Yes | QMessageBox::No, this);
-    if (question.exec() != QMessageBox::Yes)
+    if (!AskExitQuestion(this))
         return;
+    hide();
     m_pWebForm.reset();
-    // The player chose to leave the client, the game window behind this one
-    // included: at once, as the question promised. Running the program's exit
-    // handlers under the live windows and web engine threads could stall the
-    // end; every setting is already on disk, and the system releases the rest.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The player chose to leave the client, the game window behind this one included.
+    ProgramEnd::Request(0);
 }
 
 void CSelectServer::mousePressEvent(QMouseEvent* event)

@@ -1,8 +1,11 @@
 #include "login/CVelquinDlg.h"
 
 #include "app/FileUtils.h"
+#include "app/ProgramEnd.h"
 #include "app/Texts.h"
+#include "controls/ExitQuestion.h"
 #include "controls/SkinImages.h"
+#include "controls/WindowCentring.h"
 #include "login/ChineseTranslations.h"
 #include "login/FirstRunSetup.h"
 #include "login/WebFormLogin.h"
@@ -13,14 +16,12 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdlib>
 
 namespace {
 constexpr int kWidth = 640;
@@ -53,6 +54,7 @@ CVelquinDlg::CVelquinDlg(QWidget* parent)
 {
     InstallChineseTranslations();
     OnInitDialog();
+    CentreWhenShown(this);
     // Every key and mouse press of this window passes here first, the page's included.
     qApp->installEventFilter(this);
 }
@@ -153,18 +155,16 @@ void CVelquinDlg::OnGameAddressTaken(const QString& url)
 
 void CVelquinDlg::OnExitQuestion()
 {
-    const QString title = Texts::Text(Texts::ProductTitle);
-    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("关闭提示"),
-                         QStringLiteral("是否退出%1？").arg(title), QMessageBox::Yes | QMessageBox::No, this);
-    if (question.exec() != QMessageBox::Yes)
+    if (!AskExitQuestion(this))
         return;
+    hide();
     m_btnClose.ReleaseImages();
     m_btnMin.ReleaseImages();
     m_pWebForm.reset();
     // The copy ends first: cut off, it would leave its temporary file behind.
     FinishProgramCopy();
     // The player chose to leave: no later window (the game window) may show.
-    std::exit(0);
+    ProgramEnd::Request(0);
 }
 
 bool CVelquinDlg::IsInDragBand(const QPoint& globalPos) const

@@ -1,6 +1,6 @@
 #include "platform/GlobalHotkeys.h"
 
-#include "settings/CHotkeyCodec.h"
+#include "platform/VirtualKey.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -2,10 +2,14 @@
 
 #include <xcb/xcb.h>
 
-bool CanOpenXDisplay()
+XDisplayHold::XDisplayHold() : m_connection(xcb_connect(nullptr, nullptr)) {}
+
+XDisplayHold::~XDisplayHold()
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool connected = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return connected;
+    xcb_disconnect(m_connection);
+}
+
+bool XDisplayHold::IsOpen() const
+{
+    return xcb_connection_has_error(m_connection) == 0;
 }

@@ -1,5 +1,6 @@
 #include "settings/CSetting.h"
 
+#include "controls/WindowCentring.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "settings/KeyEventCapture.h"
@@ -21,6 +22,7 @@ constexpr qreal kOpacity = 250.0 / 255.0;
 CSetting::CSetting(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_btnClose(this)
 {
     OnInitDialog();
+    CentreWhenShown(this);
     // Every key of this window passes here first, the page's included.
     qApp->installEventFilter(this);
 }

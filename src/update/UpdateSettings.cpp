@@ -1,6 +1,6 @@
 #include "update/UpdateSettings.h"
 
-#include <cstdlib>
+#include "app/ProgramEnd.h"
 
 UpdateSettings UpdateSettings::Defaults()
 {
@@ -8,6 +8,6 @@ UpdateSettings UpdateSettings::Defaults()
     settings.limits.maxProgramBytes = VELQUIN_UPDATE_MAX_BYTES;
     settings.publicKeyBase64 = QByteArrayLiteral(VELQUIN_UPDATE_PUBLIC_KEY);
     // The new program takes over at once; the running one has nothing left to do.
-    settings.exitProcess = [] { std::exit(0); };
+    settings.exitProcess = [] { ProgramEnd::Request(0); };
     return settings;
 }

@@ -1,8 +1,10 @@
-#include "app/CVelquinApp.h"
+#include "CVelquinApp.h"
 
 #include "app/HandOver.h"
+#include "app/ProgramEnd.h"
 #include "app/StartupMode.h"
 #include "game/CGameWnd.h"
+#include "login/CVelquinDlg.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSetup.h"
 #include "platform/XDisplay.h"
@@ -10,8 +12,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 QStringList ArgumentsAfterProgram(int argc, char* argv[])
@@ -63,16 +67,56 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt would abort without one; a player or a script deserves a reason instead.
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !CanOpenXDisplay())
-        return Refuse("no X display: set DISPLAY or run scripts/demo");
+    std::optional<XDisplayHold> display;
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        display.emplace();
+        if (!display->IsOpen())
+            return Refuse("no X display: set DISPLAY or run scripts/demo");
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Qt's own connection keeps the X server up from here.
+    display.reset();
     // Every window, dialogs and message boxes included, shows the program's icon.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
-    // No application loop: the game window's modal run is the main loop, and a
-    // hidden game window does not end the client.
+    // A hidden or closed window never ends the client: only ProgramEnd does.
     QApplication::setQuitOnLastWindowClosed(false);
-    CGameWnd gameWnd;
-    gameWnd.exec();
-    return 0;
+    int exitCode = 0;
+    {
+        CVelquinApp client;
+        client.ShowLogin();
+        exitCode = ProgramEnd::IsRequested() ? ProgramEnd::ExitCode() : QApplication::exec();
+    }
+    return exitCode;
+}
+
+CVelquinApp::CVelquinApp() = default;
+
+// The game window goes first; the login window, if still there, then finishes
+// what it writes (the program copy).
+CVelquinApp::~CVelquinApp()
+{
+    m_pGameWnd.reset();
+    m_pLogin.reset();
+}
+
+void CVelquinApp::ShowLogin()
+{
+    m_pLogin = std::make_unique<CVelquinDlg>();
+    connect(m_pLogin.get(), &QDialog::accepted, this, [this] {
+        const QString gameUrl = m_pLogin->GameUrl();
+        // The login window goes once the call that accepted it has returned.
+        QTimer::singleShot(0, this, [this, gameUrl] { StartGame(gameUrl); });
+    });
+    if (!ProgramEnd::IsRequested())
+        m_pLogin->show();
+}
+
+void CVelquinApp::StartGame(const QString& gameUrl)
+{
+    m_pLogin.reset();
+    if (ProgramEnd::IsRequested())
+        return;
+    m_pGameWnd = std::make_unique<CGameWnd>(gameUrl);
+    m_pGameWnd->show();
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+// The one way the client ends: every "Yes" of an exit question, the update's
+// hand-over and every fatal path after start-up come here. The main loop then
+// returns `exitCode`, and the entry closes the windows in order, so that
+// whatever they still write (the program copy, the settings) reaches the disk.
+namespace ProgramEnd {
+void Request(int exitCode);
+// Whether the end was asked for: a window that is about to show stays hidden.
+bool IsRequested();
+// The code that was asked for, 0 when none was.
+int ExitCode();
+} // namespace ProgramEnd

@@ -1,0 +1,59 @@
+#include "controls/WindowCentring.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+// Frame margins arrive from the window manager a moment after the window maps.
+constexpr int kFramedCheckMs = 100;
+
+QRect AreaToCentreOn(const QWidget* window)
+{
+    if (const QWidget* parent = window->parentWidget())
+        return parent->window()->frameGeometry();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void Centre(QWidget* window)
+{
+    const QRect area = AreaToCentreOn(window);
+    if (area.isEmpty())
+        return;
+    // A window's position is its frame's: move() places the frame.
+    const QSize frame = window->frameGeometry().size();
+    window->move(area.left() + (area.width() - frame.width()) / 2,
+                 area.top() + (area.height() - frame.height()) / 2);
+}
+
+class Centring : public QObject
+{
+public:
+    explicit Centring(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            Centre(m_window);
+            QTimer::singleShot(kFramedCheckMs, this, [this] {
+                if (m_window->isVisible() && m_window->frameGeometry() != m_window->geometry())
+                    Centre(m_window);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+} // namespace
+
+void CentreWhenShown(QWidget* window)
+{
+    window->installEventFilter(new Centring(window));
+}
