@@ -5,12 +5,26 @@
 #include <cstdio>
 
 namespace {
+std::function<void(int)>& Handler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
 bool s_requested = false;
 int s_exitCode = 0;
 } // namespace
 
+void ProgramEnd::SetHandler(std::function<void(int exitCode)> handler)
+{
+    Handler() = std::move(handler);
+}
+
 void ProgramEnd::Request(int exitCode)
 {
+    if (Handler()) {
+        Handler()(exitCode);
+        return;
+    }
     // The first request wins: a later one comes from a window that is closing anyway.
     if (!s_requested) {
         s_requested = true;
