@@ -4,6 +4,7 @@
 
 #include "app/DataFolder.h"
 #include "app/FileUtils.h"
+#include "app/ProgramEnd.h"
 #include "platform/Paths.h"
 
 #include "login/CVelquinDlg.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -24,14 +24,13 @@
 
 #include <functional>
 #include <memory>
-#include <unistd.h>
+#include <optional>
 
 // The program copy made at the login window's start is then current after the first copy.
 __attribute__((used, section(".fileversion"))) static const char kFileVersion[] = "1.0.0.9";
 
 namespace {
 constexpr int kTimeoutMs = 20000;
-const QString kExitChildVariable = QStringLiteral("VELQUIN_LOGIN_EXIT_CHILD");
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
 {
@@ -375,41 +374,20 @@ TEST_F(LoginWindowTest, ExitQuestionAnsweredNoKeepsWindowAndPage)
               QStringLiteral("kept"));
 }
 
-// Run as a child process by the test below: answering Yes must end the process there and then.
-TEST_F(LoginWindowTest, ExitYesChild)
+// 是 asks for the end of the client, with 0, and takes the window off the screen
+// at once: no game window may follow it.
+TEST_F(LoginWindowTest, ExitQuestionAnsweredYesEndsTheClient)
 {
-    if (!qEnvironmentVariableIsSet(kExitChildVariable.toUtf8().constData()))
-        GTEST_SKIP() << "runs only as the child of ExitQuestionAnsweredYesEndsTheProcess";
     auto dlg = OpenLoaded();
+    std::optional<int> ended;
+    ProgramEnd::SetHandler([&](int code) { ended = code; });
     MessageBoxAnswer answer;
-    QTimer::singleShot(0, [&] { answer.Arm(QMessageBox::Yes); });
-    QTimer::singleShot(0, [&] { dlg->OnCommand(CVelquinDlg::kCloseButtonId); });
-    dlg->exec();
-    std::fputs("still running after the exit question\n", stdout);
-    std::fflush(stdout);
-    std::_Exit(3);
-}
-
-TEST_F(LoginWindowTest, ExitQuestionAnsweredYesEndsTheProcess)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kExitChildVariable, QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    // The child gets none of this process's descriptors: the web engine's helpers
-    // would otherwise keep each other (and the test's output pipe) alive.
-    child.setChildProcessModifier([] {
-        for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-    });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=LoginWindowTest.ExitYesChild")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-    EXPECT_FALSE(output.contains("still running"));
-    EXPECT_TRUE(output.contains("ExitYesChild")); // it really ran the window
+    answer.Arm(QMessageBox::Yes);
+    dlg->OnCommand(CVelquinDlg::kCloseButtonId);
+    ProgramEnd::SetHandler({});
+    ASSERT_TRUE(answer.seen);
+    EXPECT_EQ(ended, std::optional<int>(0));
+    EXPECT_FALSE(dlg->isVisible());
 }
 
 TEST_F(LoginWindowTest, NeverLoadingLoginPageKeepsWindowAndButtonsWorking)

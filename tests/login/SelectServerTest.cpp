@@ -1,20 +1,19 @@
 #include "DemoPlatform.h"
+#include "app/ProgramEnd.h"
 #include "WebTestHelpers.h"
 
 #include "login/CSelectServer.h"
 #include "login/WebFormServer.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <unistd.h>
+#include <optional>
 
 using namespace WebTest;
 
 namespace {
-const QString kExitChildVariable = QStringLiteral("VELQUIN_SERVER_EXIT_CHILD");
 
 class SelectServerTest : public ::testing::Test
 {
@@ -183,40 +182,18 @@ TEST_F(SelectServerTest, ExitQuestionAnsweredNoKeepsTheWindow)
     EXPECT_EQ(dlg->result(), 0);
 }
 
-// Run as a child process by the test below: answering Yes must end the process there and then.
-TEST_F(SelectServerTest, ExitYesChild)
+// 是 asks for the end of the client, the game window behind included, with 0.
+TEST_F(SelectServerTest, ExitQuestionAnsweredYesEndsTheClient)
 {
-    if (!qEnvironmentVariableIsSet(kExitChildVariable.toUtf8().constData()))
-        GTEST_SKIP() << "runs only as the child of ExitQuestionAnsweredYesEndsTheProcess";
     auto dlg = OpenLoaded();
+    std::optional<int> ended;
+    ProgramEnd::SetHandler([&](int code) { ended = code; });
     MessageBoxAnswer answer;
     answer.Arm(QMessageBox::Yes);
-    QTimer::singleShot(0, [&] { dlg->close(); });
-    dlg->exec();
-    std::fputs("still running after the exit question\n", stdout);
-    std::fflush(stdout);
-    std::_Exit(3);
-}
-
-TEST_F(SelectServerTest, ExitQuestionAnsweredYesEndsTheProcess)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kExitChildVariable, QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    // The child gets none of this process's descriptors: the web engine's helpers
-    // would otherwise keep each other (and the test's output pipe) alive.
-    child.setChildProcessModifier([] {
-        for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-    });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SelectServerTest.ExitYesChild")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-    EXPECT_FALSE(output.contains("still running"));
-    EXPECT_TRUE(output.contains("ExitYesChild"));
+    dlg->close();
+    ProgramEnd::SetHandler({});
+    ASSERT_TRUE(answer.Seen());
+    EXPECT_EQ(ended, std::optional<int>(0));
+    EXPECT_FALSE(dlg->isVisible());
 }
 } // namespace
