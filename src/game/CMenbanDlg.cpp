@@ -2,6 +2,7 @@
 
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
+#include "platform/TaskbarHint.h"
 
 #include <QPainter>
 #include <QTimerEvent>
@@ -16,6 +17,8 @@ CMenbanDlg::CMenbanDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Framele
     // The game keeps the keyboard; the overlay only shades it.
     setAttribute(Qt::WA_ShowWithoutActivating);
     OnInitDialog();
+    // Named as the game window, for a panel that lists it all the same.
+    setWindowTitle(Texts::Text(Texts::ProductTitle));
 }
 
 CMenbanDlg::~CMenbanDlg() = default;
@@ -30,6 +33,13 @@ void CMenbanDlg::OnInitDialog()
     m_pCurFrame = &m_imgFrame1;
     m_nFrame = 1;
     setWindowOpacity(kAlpha / 255.0);
+}
+
+// It belongs to the game window: no taskbar entry of its own.
+void CMenbanDlg::showEvent(QShowEvent* event)
+{
+    KeepOffTaskbar(this);
+    QDialog::showEvent(event);
 }
 
 void CMenbanDlg::StartAnimation()
