@@ -75,10 +75,11 @@ void CVelquinDlg::StartProgramCopy()
 }
 
 // The launcher and the copy are made whatever happens to the page: a window
-// that goes before its page was shown makes them here.
+// that goes before its page was shown makes them here. Not when the client
+// ends for an update's hand-over: the new program refreshes the copy itself.
 void CVelquinDlg::FinishProgramCopy()
 {
-    if (!m_bProgramCopyStarted) {
+    if (!m_bProgramCopyStarted && !ProgramEnd::IsRequested()) {
         m_bProgramCopyStarted = true;
         InstallProgramCopy();
     }

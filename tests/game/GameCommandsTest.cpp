@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "app/SettingsFile.h"
 #include "app/UpdateLog.h"
+#include "controls/SkinImages.h"
 #include "game/CGameWnd.h"
 #include "game/CMenbanDlg.h"
 #include "game/CMenuMoreSetDlg.h"
@@ -98,7 +99,7 @@ protected:
 
     void Open()
     {
-        m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+        m_wnd = std::make_unique<CGameWnd>(s_platform->Url(kGamePath));
         m_wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
     }
@@ -108,8 +109,8 @@ protected:
     bool WaitForGame()
     {
         const QUrl game(s_platform->Url(kGamePath));
-        return QTest::qWaitFor([&] { return Wnd().m_view.url() == game; }, kPageTimeoutMs) &&
-               WaitForScript(Wnd().m_view.page(), QStringLiteral("typeof __events === 'object'"));
+        return QTest::qWaitFor([&] { return View(Wnd()).url() == game; }, kPageTimeoutMs) &&
+               WaitForScript(View(Wnd()).page(), QStringLiteral("typeof __events === 'object'"));
     }
 
     // The window has the X focus, so real key presses reach it.
@@ -131,23 +132,21 @@ protected:
 TEST_F(GameCommandsTest, ExitQuestionNoKeepsTheClientAndLeavesFullScreen)
 {
     Open();
-    QSignalSpy finished(&Wnd(), &QDialog::finished);
-    QString question;
+    ProgramEndRecorder end;
 
-    AnswerNextMessageBox(QMessageBox::No, &question);
-    QTest::mouseClick(&Wnd().m_btnClose, Qt::LeftButton);
-    EXPECT_EQ(question, QStringLiteral("是否退出Solvane极速登录器？"));
+    MessageBoxAnswer answer(QMessageBox::No);
+    QTest::mouseClick(Button(Wnd(), "btnClose"), Qt::LeftButton);
+    EXPECT_EQ(answer.Seen().text, QStringLiteral("是否退出Solvane极速登录器？"));
     EXPECT_TRUE(Wnd().isVisible());
 
     // The window manager's close (Alt+F4) in full screen: after No, full screen is left.
     Wnd().OnCommand(CGameWnd::FullScreenCommand);
-    ASSERT_TRUE(Wnd().m_bFullScreen);
-    question.clear();
-    AnswerNextMessageBox(QMessageBox::No, &question);
+    ASSERT_TRUE(Wnd().Placement().IsFullScreen());
+    answer.Arm(QMessageBox::No);
     Wnd().close();
-    EXPECT_FALSE(question.isEmpty());
+    EXPECT_EQ(answer.Seen().objectName, QStringLiteral("exitQuestion"));
     EXPECT_TRUE(Wnd().isVisible());
-    EXPECT_FALSE(Wnd().m_bFullScreen);
+    EXPECT_FALSE(Wnd().Placement().IsFullScreen());
     EXPECT_EQ(Wnd().geometry(), WorkArea());
 
     // Enter is no default button, in the window or in the page.
@@ -156,20 +155,21 @@ TEST_F(GameCommandsTest, ExitQuestionNoKeepsTheClientAndLeavesFullScreen)
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("Return")));
     QTest::qWait(200);
     EXPECT_TRUE(Wnd().isVisible());
-    EXPECT_EQ(finished.size(), 0);
+    EXPECT_TRUE(end.Codes().isEmpty());
 }
 
 TEST_F(GameCommandsTest, ExitQuestionYesRemovesTheTrayIconAndEndsWithZero)
 {
     Open();
-    ASSERT_TRUE(Wnd().m_trayIcon->IsAdded());
-    QTimer::singleShot(0, &Wnd(), [this] {
-        AnswerNextMessageBox(QMessageBox::Yes);
-        Wnd().OnCommand(GameTray::ExitCommand);
-    });
-    EXPECT_EQ(Wnd().exec(), 0);
-    EXPECT_FALSE(Wnd().m_trayIcon->IsAdded());
-    EXPECT_FALSE(Wnd().m_trayIcon->Icon()->isVisible());
+    GameTray& tray = Tray(Wnd());
+    ASSERT_TRUE(tray.IsAdded());
+    ProgramEndRecorder end;
+    MessageBoxAnswer answer(QMessageBox::Yes);
+    Wnd().OnCommand(GameTray::ExitCommand);
+    EXPECT_TRUE(answer.Seen().seen);
+    EXPECT_EQ(end.Codes(), QList<int>{0});
+    EXPECT_FALSE(tray.IsAdded());
+    EXPECT_FALSE(tray.Icon()->isVisible());
 }
 
 // F5 reloads from a focus inside the page; the refresh button reloads by mouse.
@@ -178,21 +178,22 @@ TEST_F(GameCommandsTest, RefreshByF5FromInsideThePageAndByTheButton)
     Open();
     ASSERT_TRUE(WaitForGame());
     ASSERT_TRUE(Activate());
-    QWidget* input = PageInputWidget(Wnd().m_view);
+    QWidget* input = PageInputWidget(View(Wnd()));
     ASSERT_NE(input, nullptr);
     input->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }, kPageTimeoutMs));
-    Wnd().m_btnMore.m_bLatchedPressed = true;
+    // As a drop-down that has just gone leaves it.
+    Button(Wnd(), "btnMore")->m_bLatchedPressed = true;
 
     const int before = s_platform->CountRequests(QStringLiteral("GET /sv/game.php"));
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F5")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return s_platform->CountRequests(QStringLiteral("GET /sv/game.php")) == before + 1; },
         kPageTimeoutMs));
-    EXPECT_FALSE(Wnd().m_btnMore.m_bLatchedPressed) << "F5 closes the drop-down";
+    EXPECT_FALSE(MoreButtonLatched(Wnd())) << "F5 closes the drop-down";
 
     ASSERT_TRUE(WaitForGame());
-    QTest::mouseClick(&Wnd().m_btnRefresh, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnRefresh"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return s_platform->CountRequests(QStringLiteral("GET /sv/game.php")) == before + 2; },
         kPageTimeoutMs));
@@ -201,49 +202,52 @@ TEST_F(GameCommandsTest, RefreshByF5FromInsideThePageAndByTheButton)
 TEST_F(GameCommandsTest, DropDownOpensUnderTheMoreButtonAndHidesOnEachTrigger)
 {
     Open();
-    CMenuMoreSetDlg* menu = Wnd().m_pMoreMenu;
-    ASSERT_NE(menu, nullptr);
+    CMenuMoreSetDlg* menu = &MoreMenu(Wnd());
+    CTouchButton* more = Button(Wnd(), "btnMore");
     EXPECT_FALSE(menu->isVisible());
 
-    const QRect button(Wnd().m_btnMore.mapToGlobal(QPoint()), Wnd().m_btnMore.size());
+    const QRect button(more->mapToGlobal(QPoint()), more->size());
     const QRect expected(button.center().x() + 1 - 53, button.y() + button.height() - 3, 82, 49);
     auto open = [&] {
-        QTest::mouseClick(&Wnd().m_btnMore, Qt::LeftButton);
+        QTest::mouseClick(more, Qt::LeftButton);
         return QTest::qWaitForWindowExposed(menu);
     };
 
     ASSERT_TRUE(open());
     EXPECT_EQ(menu->geometry(), expected);
-    EXPECT_TRUE(Wnd().m_btnMore.m_bLatchedPressed);
-    EXPECT_TRUE(menu->m_btnSite.isVisible());
-    EXPECT_TRUE(menu->m_btnClean.isVisible());
-    EXPECT_FALSE(menu->m_btnCapture.isVisible());
-    EXPECT_FALSE(menu->m_btnSettings.isVisible());
-    EXPECT_EQ(menu->m_btnSite.geometry(), QRect(1, 0, 80, 26));
-    EXPECT_EQ(menu->m_btnClean.geometry(), QRect(1, 26, 80, 24));
+    EXPECT_TRUE(MoreButtonLatched(Wnd()));
+    EXPECT_TRUE(Button(*menu, "btnSite")->isVisible());
+    EXPECT_TRUE(Button(*menu, "btnClean")->isVisible());
+    EXPECT_FALSE(Button(*menu, "btnCapture")->isVisible());
+    EXPECT_FALSE(Button(*menu, "btnSettings")->isVisible());
+    EXPECT_EQ(Button(*menu, "btnSite")->geometry(), QRect(1, 0, 80, 26));
+    EXPECT_EQ(Button(*menu, "btnClean")->geometry(), QRect(1, 26, 80, 24));
     // The pale wood background is painted.
     const QImage shown = menu->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(0, 10), menu->m_imgBack.pixelColor(0, 10));
+    EXPECT_EQ(shown.pixelColor(0, 10), LoadPngImage(239).pixelColor(0, 10));
 
+    // However the drop-down goes, the button comes up with it.
     for (const char* key : {"Escape", "ctrl", "alt"}) {
         if (!menu->isVisible()) {
             ASSERT_TRUE(open());
         }
         ASSERT_TRUE(DesktopInput::Key(QString::fromLatin1(key)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kPageTimeoutMs)) << key;
-        EXPECT_TRUE(Wnd().m_btnMore.m_bLatchedPressed) << "the button stays latched after " << key;
+        EXPECT_FALSE(MoreButtonLatched(Wnd())) << key;
+        EXPECT_TRUE(Wnd().isVisible()) << key;
     }
 
     // A click elsewhere, here on the title strip's empty middle.
     ASSERT_TRUE(open());
     ASSERT_TRUE(ClickOn(Wnd(), QPoint(300, 12)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kPageTimeoutMs));
+    EXPECT_FALSE(MoreButtonLatched(Wnd()));
 
-    // The game window's own close unlatches the button too.
+    // The window's own close.
     ASSERT_TRUE(open());
-    Wnd().CloseMoreMenu();
+    Commands(Wnd()).CloseMoreMenu();
     EXPECT_FALSE(menu->isVisible());
-    EXPECT_FALSE(Wnd().m_btnMore.m_bLatchedPressed);
+    EXPECT_FALSE(MoreButtonLatched(Wnd()));
 }
 
 // The recharge button and the drop-down's site entry open their addresses in
@@ -262,26 +266,27 @@ TEST_F(GameCommandsTest, PayPageAndOfficialSiteOpenInTheDesktopBrowser)
 
     Open();
     ASSERT_TRUE(WaitForGame());
-    QTest::mouseClick(&Wnd().m_btnRecharge, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnRecharge"), Qt::LeftButton);
     const QString pay = s_platform->BaseUrl() + QStringLiteral("/link/pay?gid=sv");
     EXPECT_TRUE(QTest::qWaitFor([&] { return TestEnvironment::ReadFile(record) == pay.toUtf8() + "\n"; },
                                 kPageTimeoutMs));
-    EXPECT_EQ(Wnd().m_view.url(), QUrl(s_platform->Url(kGamePath))) << "never inside the game view";
+    EXPECT_EQ(View(Wnd()).url(), QUrl(s_platform->Url(kGamePath))) << "never inside the game view";
 
-    QTest::mouseClick(&Wnd().m_btnMore, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Wnd().m_pMoreMenu));
-    QTest::mouseClick(&Wnd().m_pMoreMenu->m_btnSite, Qt::LeftButton);
+    CMenuMoreSetDlg& menu = MoreMenu(Wnd());
+    QTest::mouseClick(Button(Wnd(), "btnMore"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::mouseClick(Button(menu, "btnSite"), Qt::LeftButton);
     const QString site = s_platform->BaseUrl() + QStringLiteral("/html/solvane/");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return TestEnvironment::ReadFile(record).endsWith(site.toUtf8() + "\n"); }, kPageTimeoutMs));
-    EXPECT_FALSE(Wnd().m_pMoreMenu->isVisible());
-    EXPECT_FALSE(Wnd().m_btnMore.m_bLatchedPressed);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(MoreButtonLatched(Wnd()));
 
     // The browser is gone: nothing opens, the log says why.
     QFile::remove(stub);
     TestEnvironment::MakeResFolder();
-    Wnd().OpenPayPage();
-    Wnd().OpenOfficialSite();
+    Commands(Wnd()).OpenPayPage();
+    Commands(Wnd()).OpenOfficialSite();
     const QStringList lines = UpdateLogLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tTry OnBnClickedBtnCharge Exception")));
@@ -297,15 +302,15 @@ TEST_F(GameCommandsTest, GlobalHotkeysFromAnotherClient)
 {
     WriteHotkeys(QStringLiteral("F10"), QStringLiteral("F11"));
     Open();
-    ASSERT_TRUE(Wnd().m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey));
-    ASSERT_TRUE(Wnd().m_pHotkeys->IsRegistered(GameHotkeys::FullScreenKey));
+    ASSERT_TRUE(Hotkeys(Wnd()).IsRegistered(GameHotkeys::ToggleKey));
+    ASSERT_TRUE(Hotkeys(Wnd()).IsRegistered(GameHotkeys::FullScreenKey));
     OtherWindow other;
     ASSERT_TRUE(other.Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Wnd().isActiveWindow(); }, kPageTimeoutMs));
 
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F11")));
     QTest::qWait(300);
-    EXPECT_FALSE(Wnd().m_bFullScreen) << "F11 while another client is active does nothing";
+    EXPECT_FALSE(Wnd().Placement().IsFullScreen()) << "F11 while another client is active does nothing";
 
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F10")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().isVisible(); }, kPageTimeoutMs));
@@ -316,9 +321,10 @@ TEST_F(GameCommandsTest, GlobalHotkeysFromAnotherClient)
     Wnd().OnCommand(CGameWnd::RestoreCommand);
     const QRect restored = Wnd().geometry();
     Wnd().OnCommand(CGameWnd::MinimizeCommand);
-    ASSERT_TRUE(Wnd().m_bMinimized);
+    ASSERT_TRUE(Wnd().Placement().IsMinimized());
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F10")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().m_bMinimized && !Wnd().isMinimized(); }, kPageTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().Placement().IsMinimized() && !Wnd().isMinimized(); },
+                                kPageTimeoutMs));
     EXPECT_TRUE(Wnd().isVisible());
     EXPECT_EQ(Wnd().geometry(), restored);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&Wnd()));
@@ -327,15 +333,15 @@ TEST_F(GameCommandsTest, GlobalHotkeysFromAnotherClient)
     Wnd().OnCommand(CGameWnd::MaximizeCommand);
     Wnd().OnCommand(CGameWnd::MinimizeCommand);
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F10")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().m_bMinimized; }, kPageTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().Placement().IsMinimized(); }, kPageTimeoutMs));
     EXPECT_EQ(Wnd().geometry(), WorkArea());
 
     // Active now: F11 switches full screen both ways.
     ASSERT_TRUE(Activate());
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F11")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().m_bFullScreen; }, kPageTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().Placement().IsFullScreen(); }, kPageTimeoutMs));
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F11")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().m_bFullScreen; }, kPageTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().Placement().IsFullScreen(); }, kPageTimeoutMs));
 }
 
 // Texts that name no usable key grab nothing, and a change of one text
@@ -385,17 +391,17 @@ TEST_F(GameCommandsTest, HideWithoutTrayOrHotkeyMinimises)
 {
     ASSERT_FALSE(GameTray::IsTrayAvailable()) << "this test needs a desktop without a tray";
     Open();
-    ASSERT_FALSE(Wnd().m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey));
-    QTest::mouseClick(&Wnd().m_btnHide, Qt::LeftButton);
+    ASSERT_FALSE(Hotkeys(Wnd()).IsRegistered(GameHotkeys::ToggleKey));
+    QTest::mouseClick(Button(Wnd(), "btnHide"), Qt::LeftButton);
     EXPECT_TRUE(Wnd().isVisible());
     EXPECT_TRUE(Wnd().isMinimized());
-    EXPECT_TRUE(Wnd().m_bMinimized);
+    EXPECT_TRUE(Wnd().Placement().IsMinimized());
 
     // With the key, hiding hides.
     WriteHotkeys(QStringLiteral("F10"), QStringLiteral("0"));
-    Wnd().RegisterHotkeysFromSettings();
+    Commands(Wnd()).RegisterHotkeysFromSettings();
     Wnd().OnCommand(CGameWnd::MaximizeCommand);
-    QTest::mouseClick(&Wnd().m_btnHide, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnHide"), Qt::LeftButton);
     EXPECT_FALSE(Wnd().isVisible());
     Wnd().OnCommand(GameTray::ToggleCommand);
     EXPECT_TRUE(Wnd().isVisible());
@@ -471,15 +477,15 @@ TEST_F(GameCommandsTest, CacheCleaningKeepsTheCookieAndThePageWorking)
 {
     Open();
     ASSERT_TRUE(WaitForGame());
-    CMyHtmlView& view = Wnd().m_view;
+    CMyHtmlView& view = View(Wnd());
     EvalJs(view.page(), QStringLiteral("document.cookie = 'session=kept; max-age=3600; path=/'"));
     ASSERT_TRUE(WaitForScript(view.page(), QStringLiteral("document.cookie.indexOf('session=kept') >= 0")));
     const QString cache = WebProfile::CacheFolder();
     TestEnvironment::WriteFile(cache + QStringLiteral("/stale/entry"), "old");
 
-    QSignalSpy finished(Wnd().m_pCacheCleaner, &CacheCleaner::Finished);
+    QSignalSpy finished(&Cleaner(Wnd()), &CacheCleaner::Finished);
     Wnd().OnCommand(GameTray::CleanCacheCommand);
-    CMenbanDlg* overlay = Wnd().m_pOverlay;
+    CMenbanDlg* overlay = &Overlay(Wnd());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(overlay->IsAnimating());
     EXPECT_EQ(overlay->geometry(), Wnd().geometry());
@@ -498,10 +504,12 @@ TEST_F(GameCommandsTest, CacheCleaningKeepsTheCookieAndThePageWorking)
     EXPECT_TRUE(WaitForScript(view.page(), QStringLiteral("document.cookie.indexOf('session=kept') >= 0")));
 
     // From the drop-down as well; the overlay hides again at the end.
-    QTest::mouseClick(&Wnd().m_btnMore, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Wnd().m_pMoreMenu));
-    QTest::mouseClick(&Wnd().m_pMoreMenu->m_btnClean, Qt::LeftButton);
-    EXPECT_FALSE(Wnd().m_pMoreMenu->isVisible());
+    CMenuMoreSetDlg& menu = MoreMenu(Wnd());
+    QTest::mouseClick(Button(Wnd(), "btnMore"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::mouseClick(Button(menu, "btnClean"), Qt::LeftButton);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_TRUE(overlay->isVisible());
     ASSERT_TRUE(finished.wait(kPageTimeoutMs));
     QTest::qWait(0);
     EXPECT_FALSE(overlay->isVisible());

@@ -1,10 +1,23 @@
 #pragma once
 
+#include "app/ProgramEnd.h"
+#include "controls/CTouchButton.h"
+#include "game/CGameWnd.h"
+#include "game/CMenbanDlg.h"
+#include "game/CMenuMoreSetDlg.h"
+#include "game/CMyHtmlView.h"
+#include "game/GameCommands.h"
+#include "game/GameHotkeys.h"
+#include "game/GameTray.h"
+#include "update/CacheCleaner.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QList>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPoint>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
@@ -14,10 +27,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 
-// Small waits and page probes shared by the game window's tests. Every wait
-// is on a condition with a deadline.
+// Small waits, page probes and the game window's parts by name, shared by the
+// game window's tests. Every wait is on a condition with a deadline.
 namespace GameTestSupport {
 constexpr int kPageTimeoutMs = 20000;
 
@@ -74,24 +88,157 @@ inline int PageCount(QWebEnginePage* page, const QString& expression)
     return EvalJs(page, expression).toInt();
 }
 
-// Answers the next message box that shows, by clicking `answer`, and says
-// through `seen` what its text was. Polls from the event loop, so it also
-// answers boxes run modally.
-inline void AnswerNextMessageBox(QMessageBox::StandardButton answer, QString* seen = nullptr)
+// A message box while it shows: what it says and how it asks.
+struct MessageBoxSeen
 {
-    auto* poll = new QTimer;
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        if (seen)
-            *seen = box->text();
-        poll->deleteLater();
-        poll->stop();
-        box->button(answer)->click();
-    });
-    poll->start();
+    bool seen = false;
+    QString objectName;
+    QString title;
+    QString text;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget* owner = nullptr;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers the next message box that shows while this lives, by `act`, once,
+// and keeps what the box showed. It polls from the event loop, so it also
+// answers a box run modally at any depth; it stops with its scope, so that a
+// box that never came cannot leave it to answer another test's box.
+class MessageBoxAnswer
+{
+public:
+    explicit MessageBoxAnswer(std::function<void(QMessageBox&)> act) { Arm(std::move(act)); }
+    explicit MessageBoxAnswer(QMessageBox::StandardButton answer) { Arm(answer); }
+    MessageBoxAnswer(const MessageBoxAnswer&) = delete;
+    MessageBoxAnswer& operator=(const MessageBoxAnswer&) = delete;
+
+    // Answers the next box again, by clicking `answer`.
+    void Arm(QMessageBox::StandardButton answer)
+    {
+        Arm([answer](QMessageBox& box) { box.button(answer)->click(); });
+    }
+
+    void Arm(std::function<void(QMessageBox&)> act)
+    {
+        m_seen = {};
+        m_poll.disconnect();
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this, act = std::move(act)] {
+            QMessageBox* box = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                    box = found;
+            }
+            if (!box)
+                return;
+            m_poll.stop();
+            QPushButton* defaultButton = box->defaultButton();
+            m_seen = {true,
+                      box->objectName(),
+                      box->windowTitle(),
+                      box->text(),
+                      box->windowModality(),
+                      box->parentWidget(),
+                      defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton};
+            act(*box);
+        });
+        m_poll.start();
+    }
+
+    const MessageBoxSeen& Seen() const { return m_seen; }
+
+private:
+    QTimer m_poll;
+    MessageBoxSeen m_seen;
+};
+
+// Takes every request to end the program while it lives, instead of the end
+// of the program, which would end the test's own loops.
+class ProgramEndRecorder
+{
+public:
+    ProgramEndRecorder()
+    {
+        ProgramEnd::SetHandler([this](int exitCode) { m_codes << exitCode; });
+    }
+    ~ProgramEndRecorder() { ProgramEnd::SetHandler({}); }
+    ProgramEndRecorder(const ProgramEndRecorder&) = delete;
+    ProgramEndRecorder& operator=(const ProgramEndRecorder&) = delete;
+
+    // The exit codes asked for, in order.
+    QList<int> Codes() const { return m_codes; }
+
+private:
+    QList<int> m_codes;
+};
+
+// A part of a window that a test cannot do without, by type and, where given,
+// object name. A missing part ends the run with its name rather than a crash.
+template <class T> T& Part(const QObject& owner, const char* name = nullptr)
+{
+    T* part = name ? owner.findChild<T*>(QString::fromLatin1(name)) : owner.findChild<T*>();
+    if (!part)
+        qFatal("%s has no %s %s", qPrintable(owner.objectName()), T::staticMetaObject.className(),
+               name ? name : "");
+    return *part;
+}
+
+// A button of the game window's strip ("btnClose", ...) or of its drop-down ("btnSite", ...).
+inline CTouchButton* Button(QObject& owner, const char* name)
+{
+    return &Part<CTouchButton>(owner, name);
+}
+
+inline CMyHtmlView& View(CGameWnd& wnd)
+{
+    return Part<CMyHtmlView>(wnd, "MyWebBrowser");
+}
+
+inline GameCommands& Commands(CGameWnd& wnd)
+{
+    return Part<GameCommands>(wnd);
+}
+
+inline CMenuMoreSetDlg& MoreMenu(CGameWnd& wnd)
+{
+    return Part<CMenuMoreSetDlg>(wnd, "moreMenu");
+}
+
+inline CMenbanDlg& Overlay(CGameWnd& wnd)
+{
+    return Part<CMenbanDlg>(wnd);
+}
+
+inline GameTray& Tray(CGameWnd& wnd)
+{
+    return Part<GameTray>(wnd);
+}
+
+inline GameHotkeys& Hotkeys(CGameWnd& wnd)
+{
+    return Part<GameHotkeys>(wnd);
+}
+
+inline CacheCleaner& Cleaner(CGameWnd& wnd)
+{
+    return Part<CacheCleaner>(wnd);
+}
+
+// The more-functions button draws itself pressed while its drop-down is open.
+inline bool MoreButtonLatched(CGameWnd& wnd)
+{
+    return Button(wnd, "btnMore")->m_bLatchedPressed;
+}
+
+// The visible top-level windows of type T.
+template <class T> QList<T*> ShownWindows()
+{
+    QList<T*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            shown << window;
+    }
+    return shown;
 }
 
 // Collects the messages of one logging category while it lives.

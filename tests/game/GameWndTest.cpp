@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -15,6 +16,18 @@
 #include <memory>
 
 using namespace GameTestSupport;
+
+// The compiled-in skin goes and comes back as a whole; these live in the
+// global namespace, where its registration functions are.
+static void UnregisterCompiledSkin()
+{
+    Q_CLEANUP_RESOURCE(velquin_skin);
+}
+
+static void RegisterCompiledSkin()
+{
+    Q_INIT_RESOURCE(velquin_skin);
+}
 
 namespace {
 const QString kGamePath = QStringLiteral("/sv/game.php?mode=clientwindow&server=1&token=test");
@@ -63,6 +76,28 @@ bool SquareCorners(const QRegion& mask, const QSize& size)
     return mask == QRegion(0, 0, size.width(), size.height());
 }
 
+// While this lives the skin lacks the title strip's left piece (203): the
+// compiled-in pictures give way to a copy built without it.
+class SkinWithoutLeftPiece
+{
+public:
+    SkinWithoutLeftPiece()
+    {
+        UnregisterCompiledSkin();
+        m_registered = QResource::registerResource(QStringLiteral(VELQUIN_SKIN_WITHOUT_LEFT));
+    }
+    ~SkinWithoutLeftPiece()
+    {
+        if (m_registered)
+            QResource::unregisterResource(QStringLiteral(VELQUIN_SKIN_WITHOUT_LEFT));
+        RegisterCompiledSkin();
+    }
+    bool IsInPlace() const { return m_registered && LoadPngImage(203).isNull() && !LoadPngImage(172).isNull(); }
+
+private:
+    bool m_registered = false;
+};
+
 class GameWndTest : public DemoPlatformSuite
 {
 protected:
@@ -77,7 +112,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(s_left.isNull() || s_mid.isNull() || s_right.isNull());
-        m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+        m_wnd = std::make_unique<CGameWnd>(s_platform->Url(kGamePath));
         m_wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
     }
@@ -88,8 +123,8 @@ protected:
     bool WaitForGame()
     {
         const QUrl game(s_platform->Url(kGamePath));
-        return QTest::qWaitFor([&] { return Wnd().m_view.url() == game; }, kPageTimeoutMs) &&
-               WaitForScript(Wnd().m_view.page(), QStringLiteral("typeof __events === 'object'"));
+        return QTest::qWaitFor([&] { return View(Wnd()).url() == game; }, kPageTimeoutMs) &&
+               WaitForScript(View(Wnd()).page(), QStringLiteral("typeof __events === 'object'"));
     }
 
     // Left and right pieces at both ends of the strip, the middle tiled between.
@@ -109,12 +144,12 @@ protected:
 
     void ExpectMaximised()
     {
-        EXPECT_TRUE(Wnd().m_bMaximized);
+        EXPECT_TRUE(Wnd().Placement().IsMaximized());
+        EXPECT_FALSE(Wnd().Placement().IsFullScreen());
         EXPECT_EQ(Wnd().geometry(), WorkArea());
-        EXPECT_EQ(Wnd().m_view.geometry(),
-                  QRect(0, kStrip, WorkArea().width(), WorkArea().height() - kStrip));
-        EXPECT_TRUE(Wnd().m_btnRestore.isVisible());
-        EXPECT_FALSE(Wnd().m_btnMax.isVisible());
+        EXPECT_EQ(View(Wnd()).geometry(), QRect(0, kStrip, WorkArea().width(), WorkArea().height() - kStrip));
+        EXPECT_TRUE(Button(Wnd(), "btnRestore")->isVisible());
+        EXPECT_FALSE(Button(Wnd(), "btnMax")->isVisible());
         EXPECT_TRUE(RoundedCorners(Wnd().mask(), Wnd().size()));
     }
 
@@ -122,12 +157,13 @@ protected:
     {
         QRect centred(QPoint(), CGameWnd::kNormalSize);
         centred.moveCenter(WorkArea().center());
-        EXPECT_FALSE(Wnd().m_bMaximized);
+        EXPECT_FALSE(Wnd().Placement().IsMaximized());
+        EXPECT_EQ(Wnd().Placement().NormalRect(), centred);
         EXPECT_EQ(Wnd().geometry(), centred);
-        EXPECT_EQ(Wnd().m_view.geometry(), QRect(0, 31, 1000, 669));
-        EXPECT_TRUE(Wnd().m_btnMax.isVisible());
-        EXPECT_FALSE(Wnd().m_btnRestore.isVisible());
-        EXPECT_EQ(Wnd().m_btnMax.geometry(), QRect(1000 - 57, 4, 22, 22));
+        EXPECT_EQ(View(Wnd()).geometry(), QRect(0, 31, 1000, 669));
+        EXPECT_TRUE(Button(Wnd(), "btnMax")->isVisible());
+        EXPECT_FALSE(Button(Wnd(), "btnRestore")->isVisible());
+        EXPECT_EQ(Button(Wnd(), "btnMax")->geometry(), QRect(1000 - 57, 4, 22, 22));
         EXPECT_TRUE(RoundedCorners(Wnd().mask(), Wnd().size()));
     }
 
@@ -145,23 +181,18 @@ TEST_F(GameWndTest, StartsMaximisedOverTheWorkAreaWithTheStripAndButtonsInPlace)
     const struct
     {
         const char* name;
-        CTouchButton& button;
         QRect place;
     } buttons[] = {
-        {"close", Wnd().m_btnClose, {w - 31, 4, 22, 22}},
-        {"restore", Wnd().m_btnRestore, {w - 57, 4, 22, 22}},
-        {"minimise", Wnd().m_btnMin, {w - 83, 4, 22, 22}},
-        {"full screen", Wnd().m_btnFullScreen, {w - 145, 0, 60, 30}},
-        {"more", Wnd().m_btnMore, {w - 203, 0, 58, 30}},
-        {"recharge", Wnd().m_btnRecharge, {w - 261, 0, 58, 30}},
-        {"hide", Wnd().m_btnHide, {w - 319, 0, 58, 30}},
-        {"refresh", Wnd().m_btnRefresh, {w - 377, 0, 59, 30}},
+        {"btnClose", {w - 31, 4, 22, 22}},       {"btnRestore", {w - 57, 4, 22, 22}},
+        {"btnMin", {w - 83, 4, 22, 22}},         {"btnFullScreen", {w - 145, 0, 60, 30}},
+        {"btnMore", {w - 203, 0, 58, 30}},       {"btnRecharge", {w - 261, 0, 58, 30}},
+        {"btnHide", {w - 319, 0, 58, 30}},       {"btnRefresh", {w - 377, 0, 59, 30}},
     };
     for (const auto& entry : buttons) {
-        EXPECT_TRUE(entry.button.isVisible()) << entry.name;
-        EXPECT_EQ(entry.button.geometry(), entry.place) << entry.name;
+        EXPECT_TRUE(Button(Wnd(), entry.name)->isVisible()) << entry.name;
+        EXPECT_EQ(Button(Wnd(), entry.name)->geometry(), entry.place) << entry.name;
     }
-    EXPECT_FALSE(Wnd().m_btnServer.isVisible());
+    EXPECT_FALSE(Button(Wnd(), "btnServer")->isVisible());
 
     // On the real screen: the right piece's last columns, which no button covers.
     QScreen* screen = Wnd().screen();
@@ -180,11 +211,11 @@ TEST_F(GameWndTest, StartsMaximisedOverTheWorkAreaWithTheStripAndButtonsInPlace)
 
 TEST_F(GameWndTest, RestoreAndMaximiseButtonsSwitchGeometry)
 {
-    QTest::mouseClick(&Wnd().m_btnRestore, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnRestore"), Qt::LeftButton);
     ExpectRestored();
     ExpectStripPainted();
 
-    QTest::mouseClick(&Wnd().m_btnMax, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnMax"), Qt::LeftButton);
     ExpectMaximised();
     ExpectStripPainted();
 }
@@ -195,6 +226,7 @@ TEST_F(GameWndTest, RestoreReturnsWhereThePlayerMovedTheWindow)
     const QPoint moved = WorkArea().topLeft() + QPoint(37, 23);
     Wnd().move(moved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Wnd().pos() == moved; }, kPageTimeoutMs));
+    EXPECT_EQ(Wnd().Placement().NormalRect(), QRect(moved, CGameWnd::kNormalSize));
     Wnd().Maximize();
     ExpectMaximised();
     Wnd().Restore();
@@ -214,26 +246,38 @@ TEST_F(GameWndTest, FullScreenHidesTheStripAndEscapeComesBack)
 {
     Wnd().EnterFullScreen();
     const QRect screen = Wnd().screen()->geometry();
+    EXPECT_TRUE(Wnd().Placement().IsFullScreen());
     EXPECT_EQ(Wnd().geometry(), screen);
-    EXPECT_EQ(Wnd().m_view.geometry(), QRect(QPoint(), screen.size()));
+    EXPECT_EQ(View(Wnd()).geometry(), QRect(QPoint(), screen.size()));
     for (QAbstractButton* button : Wnd().findChildren<QAbstractButton*>())
         EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(SquareCorners(Wnd().mask(), Wnd().size()));
     const QImage surface = OwnSurface(Wnd());
     EXPECT_EQ(surface.pixelColor(s_left.width() + 5, 15).alpha(), 0) << "no strip painted in full screen";
 
+    // Escape is the active window's key.
+    Wnd().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Wnd()));
     QTest::keyClick(&Wnd(), Qt::Key_Escape);
     EXPECT_TRUE(Wnd().isVisible());
-    EXPECT_FALSE(Wnd().m_bFullScreen);
+    EXPECT_FALSE(Wnd().Placement().IsFullScreen());
     ExpectMaximised();
     ExpectStripPainted();
-    for (CTouchButton* button : {&Wnd().m_btnClose, &Wnd().m_btnMin, &Wnd().m_btnFullScreen, &Wnd().m_btnMore,
-                                 &Wnd().m_btnRecharge, &Wnd().m_btnHide, &Wnd().m_btnRefresh})
-        EXPECT_TRUE(button->isVisible());
+    for (const char* name :
+         {"btnClose", "btnMin", "btnFullScreen", "btnMore", "btnRecharge", "btnHide", "btnRefresh"})
+        EXPECT_TRUE(Button(Wnd(), name)->isVisible()) << name;
 
     // Outside full screen Escape leaves everything as it is.
     QTest::keyClick(&Wnd(), Qt::Key_Escape);
     EXPECT_TRUE(Wnd().isVisible());
+    ExpectMaximised();
+
+    // The page takes every other key, but not Escape in full screen.
+    Wnd().EnterFullScreen();
+    QWidget* input = PageInputWidget(View(Wnd()));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_Escape);
+    EXPECT_FALSE(Wnd().Placement().IsFullScreen());
     ExpectMaximised();
 }
 
@@ -248,39 +292,58 @@ TEST_F(GameWndTest, FullScreenFromRestoredComesBackMaximised)
 
 TEST_F(GameWndTest, MissingPicturePaintsTheRest)
 {
-    Wnd().m_imgTitleLeft = QImage();
-    const QImage strip = OwnSurface(Wnd());
-    const int w = Wnd().width();
+    m_wnd.reset();
+    SkinWithoutLeftPiece skin;
+    ASSERT_TRUE(skin.IsInPlace());
+    CGameWnd wnd;
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    const QImage strip = OwnSurface(wnd);
+    const int w = wnd.width();
     EXPECT_TRUE(ShowsPiece(strip, 0, w - s_right.width(), s_mid, 15, true));
     EXPECT_TRUE(ShowsPiece(strip, w - s_right.width(), s_right.width(), s_right, 15));
 }
 
-TEST_F(GameWndTest, LeftPressIntoThePageUnlatchesTheMoreButtonAndReachesThePage)
+TEST_F(GameWndTest, LeftPressIntoThePageClosesTheDropDownAndReachesThePage)
 {
-    CMyHtmlView& view = Wnd().m_view;
+    CMyHtmlView& view = View(Wnd());
     ASSERT_TRUE(WaitForGame());
-    Wnd().m_btnMore.m_bLatchedPressed = true;
+    QWidget* input = PageInputWidget(view);
+    ASSERT_NE(input, nullptr);
+    CMenuMoreSetDlg& menu = MoreMenu(Wnd());
+    Commands(Wnd()).OpenMoreMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(MoreButtonLatched(Wnd()));
+    QSignalSpy announced(&view, &CMyHtmlView::leftPressInPage);
 
-    QTest::mouseClick(PageInputWidget(view), Qt::LeftButton, {}, QPoint(400, 300));
-    EXPECT_FALSE(Wnd().m_btnMore.m_bLatchedPressed);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(MoreButtonLatched(Wnd()));
     EXPECT_TRUE(WaitForScript(view.page(), QStringLiteral("__events.mousedown[0] === 1")));
 }
 
-TEST_F(GameWndTest, CloseButtonEndsTheModalRunAfterYes)
+// 是 is the answer Enter gives; it ends the program with 0.
+TEST_F(GameWndTest, CloseButtonAsksAndEnterEndsTheProgramWithZero)
 {
-    m_wnd->hide();
-    CGameWnd wnd([] { return QString(); });
-    QString question;
-    QTimer::singleShot(0, &wnd, [&wnd, &question] {
-        if (!QTest::qWaitForWindowExposed(&wnd))
-            return;
-        AnswerNextMessageBox(QMessageBox::Yes, &question);
-        QTest::mouseClick(&wnd.m_btnClose, Qt::LeftButton);
-    });
-    EXPECT_EQ(wnd.exec(), 0);
-    EXPECT_EQ(question, QStringLiteral("是否退出Solvane极速登录器？"));
-    EXPECT_FALSE(wnd.isVisible());
-    EXPECT_TRUE(wnd.m_view.url().isEmpty()) << "an empty game address leaves the view blank";
+    m_wnd.reset();
+    CGameWnd wnd;
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    ProgramEndRecorder end;
+    MessageBoxAnswer answer([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    QTest::mouseClick(Button(wnd, "btnClose"), Qt::LeftButton);
+
+    const MessageBoxSeen& question = answer.Seen();
+    ASSERT_TRUE(question.seen);
+    EXPECT_EQ(question.objectName, QStringLiteral("exitQuestion"));
+    EXPECT_EQ(question.title, QStringLiteral("关闭提示"));
+    EXPECT_EQ(question.text, QStringLiteral("是否退出Solvane极速登录器？"));
+    EXPECT_EQ(question.modality, Qt::WindowModal);
+    EXPECT_EQ(question.owner, &wnd);
+    EXPECT_EQ(question.defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(end.Codes(), QList<int>{0});
+    EXPECT_TRUE(View(wnd).url().isEmpty()) << "an empty game address leaves the view blank";
 }
 
 // A panel at the top of the screen: the window fits below it, not under it.
@@ -306,19 +369,19 @@ TEST(GameWndWorkAreaTest, FitsAtTheWorkAreaOrigin)
     if (!QTest::qWaitFor([&] { return WorkArea() == panelFree; }, 5000))
         GTEST_SKIP() << "this X server's work area does not follow _NET_WORKAREA";
 
-    CGameWnd wnd([] { return QString(); });
+    CGameWnd wnd;
     wnd.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
     EXPECT_EQ(wnd.geometry(), panelFree);
-    EXPECT_EQ(wnd.m_view.geometry(), QRect(0, kStrip, panelFree.width(), panelFree.height() - kStrip));
+    EXPECT_EQ(View(wnd).geometry(), QRect(0, kStrip, panelFree.width(), panelFree.height() - kStrip));
     wnd.EnterFullScreen();
     EXPECT_EQ(wnd.geometry(), screen);
     wnd.LeaveFullScreen();
     EXPECT_EQ(wnd.geometry(), panelFree);
 }
 
-// The normal start: the game window runs the login window first and opens the
-// game address the login page leads to.
+// The normal start: the login window takes the game address its page leads
+// to, and the game window opens it, as the program hands it over.
 TEST(GameWndLoginTest, OpensTheGameTheLoginLeadsTo)
 {
     DemoPlatform platform;
@@ -326,34 +389,26 @@ TEST(GameWndLoginTest, OpensTheGameTheLoginLeadsTo)
     qputenv("VELQUIN_WEB_BASE", platform.BaseUrl().toUtf8());
     qputenv("VELQUIN_API_BASE", (platform.BaseUrl() + QStringLiteral("/")).toUtf8());
 
-    bool loginSeen = false;
-    QTimer driver;
-    driver.setInterval(50);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* login = qobject_cast<CVelquinDlg*>(widget);
-            if (!login || !login->isVisible() || !login->WebForm() || !login->WebForm()->GetScriptWindow())
-                continue;
-            loginSeen = true;
-            login->WebForm()->GetScriptWindow()->runJavaScript(QStringLiteral("startLogin()"));
-            driver.stop();
-        }
-    });
-    driver.start();
+    CVelquinDlg login;
+    QSignalSpy accepted(&login, &QDialog::accepted);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.WebForm() && login.WebForm()->GetScriptWindow(); },
+                                kPageTimeoutMs));
+    login.WebForm()->GetScriptWindow()->runJavaScript(QStringLiteral("startLogin()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !accepted.isEmpty(); }, kPageTimeoutMs));
+    EXPECT_FALSE(login.isVisible());
 
-    CGameWnd wnd;
+    CGameWnd wnd(login.GameUrl());
     wnd.show();
-    driver.stop();
-    ASSERT_TRUE(loginSeen);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd.m_view.url().isEmpty(); }, kPageTimeoutMs));
-    const QUrl game = wnd.m_view.url();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View(wnd).url().isEmpty(); }, kPageTimeoutMs));
+    const QUrl game = View(wnd).url();
     EXPECT_EQ(game.host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(game.path(), QStringLiteral("/sv/game.php"));
     EXPECT_TRUE(game.query().contains(QStringLiteral("mode=clientwindow")));
     EXPECT_EQ(wnd.geometry(), WorkArea());
     // Requested once, by the game view: many game addresses work only once.
-    ASSERT_TRUE(WaitForScript(wnd.m_view.page(), QStringLiteral("typeof __events === 'object'")));
+    ASSERT_TRUE(WaitForScript(View(wnd).page(), QStringLiteral("typeof __events === 'object'")));
     EXPECT_EQ(platform.CountRequests(QStringLiteral("/sv/game.php")), 1);
 }
 } // namespace
