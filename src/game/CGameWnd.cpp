@@ -117,7 +117,8 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
     m_imgTitleRight = LoadPngImage(206);
 
     m_view.setObjectName(QStringLiteral("MyWebBrowser"));
-    m_placement.Start(WorkArea(), ScreenArea());
+    TakeScreenAreas();
+    m_placement.Start(m_placement.WorkArea(), m_placement.ScreenArea());
     if (!gameUrl.isEmpty())
         m_view.load(QUrl(gameUrl));
     ApplyPlacement();
@@ -176,16 +177,11 @@ void CGameWnd::ShowTitleButtons(bool show)
         m_btnServer.setVisible(show);
 }
 
-QRect CGameWnd::WorkArea() const
+void CGameWnd::TakeScreenAreas()
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry() : QRect(QPoint(), kNormalSize);
-}
-
-QRect CGameWnd::ScreenArea() const
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(QPoint(), kNormalSize);
+    if (s)
+        m_placement.SetAreas(s->availableGeometry(), s->geometry());
 }
 
 // Everything the placement decides, applied in one go. Maximised is this
@@ -212,7 +208,7 @@ void CGameWnd::ApplyPlacement()
 
 void CGameWnd::FitToWorkArea()
 {
-    m_placement.SetAreas(WorkArea(), ScreenArea());
+    TakeScreenAreas();
     ApplyPlacement();
 }
 

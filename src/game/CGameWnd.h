@@ -68,8 +68,8 @@ private:
     void ComeBack();
     void OnEscape();
     QImage ComposeTitleStrip() const;
-    QRect WorkArea() const;
-    QRect ScreenArea() const;
+    // The work area and the screen, for the placement.
+    void TakeScreenAreas();
 
     CMyHtmlView m_view;
     CTouchButton m_btnClose;

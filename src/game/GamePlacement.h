@@ -52,6 +52,8 @@ public:
     bool IsMaximized() const { return m_bMaximized; }
     bool IsMinimized() const { return m_bMinimized; }
     QRect NormalRect() const { return m_rcNormal; }
+    QRect WorkArea() const { return m_rcWork; }
+    QRect ScreenArea() const { return m_rcScreen; }
 
 private:
     bool m_bFullScreen = false;
