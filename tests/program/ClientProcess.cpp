@@ -1,0 +1,156 @@
+#include "ClientProcess.h"
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+ClientProcess::ClientProcess() = default;
+
+ClientProcess::~ClientProcess()
+{
+    Kill();
+}
+
+QString ClientProcess::Program()
+{
+    return QStringLiteral(VELQUIN_BINARY_DIR "/velquin");
+}
+
+bool ClientProcess::Start(const QString& display, const QString& webBase)
+{
+    m_home = std::make_unique<QTemporaryDir>(TestEnvironment::Home() + QStringLiteral("/client-XXXXXX"));
+    if (!m_home->isValid())
+        return false;
+    const QString home = m_home->path();
+    for (const char* folder : {"/.local/share", "/.config", "/.cache", "/Desktop"})
+        QDir().mkpath(home + QLatin1String(folder));
+    const QString runtime = home + QStringLiteral("/.runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_outputFile = home + QStringLiteral("/client-output.txt");
+
+    // Only what the client needs: no session bus (the tray icon is then the
+    // XEmbed one a tray host docks), no proxy, no display but the private one.
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"),
+                       inherited.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("VELQUIN_WEB_BASE"), webBase);
+    environment.insert(QStringLiteral("VELQUIN_API_BASE"), QStringLiteral("http://127.0.0.1:9/"));
+    // The standard title strip and drop-down, whatever the build's default.
+    environment.insert(QStringLiteral("VELQUIN_EXTRAS"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    environment.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
+    // In the sanitized tree the client runs instrumented; what the display
+    // libraries and the web engine keep at exit is not the client's leak.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const QString key = QLatin1String(name);
+        if (inherited.contains(key))
+            environment.insert(key, inherited.value(key));
+    }
+    if (inherited.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        const QString asan = inherited.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
+                                                               ? QStringLiteral("detect_leaks=0")
+                                                               : asan + QStringLiteral(":detect_leaks=0"));
+    }
+
+    m_process.setProcessEnvironment(environment);
+    m_process.setWorkingDirectory(home);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setStandardOutputFile(m_outputFile);
+    m_process.setStandardErrorFile(m_outputFile, QIODevice::Append);
+    m_process.setChildProcessModifier([] {
+        ::setsid();
+        // Gone with the test program too, should it die without cleaning up.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    m_process.start(Program(), {});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    m_pid = m_process.processId();
+    return true;
+}
+
+qint64 ClientProcess::Pid() const
+{
+    return m_pid;
+}
+
+bool ClientProcess::IsRunning()
+{
+    // Collects an ended child, so that state() tells the truth without an event loop.
+    m_process.waitForFinished(0);
+    return m_process.state() != QProcess::NotRunning;
+}
+
+bool ClientProcess::WaitForExit(int timeoutMs)
+{
+    if (!IsRunning())
+        return true;
+    return m_process.waitForFinished(timeoutMs);
+}
+
+int ClientProcess::ExitCode() const
+{
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+QString ClientProcess::HowItEnded()
+{
+    if (IsRunning())
+        return QStringLiteral("still running");
+    if (m_process.exitStatus() == QProcess::NormalExit)
+        return QStringLiteral("exit code %1").arg(m_process.exitCode());
+    return QStringLiteral("killed by signal %1").arg(m_process.exitCode());
+}
+
+QString ClientProcess::Output() const
+{
+    QFile file(m_outputFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString ClientProcess::OutputTail(int lines) const
+{
+    const QStringList all = Output().split(u'\n');
+    return all.mid(qMax<qsizetype>(0, all.size() - lines)).join(u'\n');
+}
+
+QString ClientProcess::Home() const
+{
+    return m_home ? m_home->path() : QString();
+}
+
+QString ClientProcess::CacheFolder() const
+{
+    return Home() + QStringLiteral("/.cache/VELT");
+}
+
+void ClientProcess::Kill()
+{
+    if (m_pid > 0) {
+        // The whole session's group: the client and its web engine helpers.
+        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
+        m_pid = 0;
+    }
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One run of build/velquin as a player starts it: a process of its own
+// session (its web engine helpers share its process group and end with it),
+// a fresh home and XDG folders, the demo platform as web base, and an update
+// check that meets a closed port. Its output goes to a file for failure messages.
+class ClientProcess
+{
+public:
+    ClientProcess();
+    ~ClientProcess();
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    // Starts the client on `display` (":7") against `webBase` ("http://127.0.0.1:port").
+    bool Start(const QString& display, const QString& webBase);
+
+    qint64 Pid() const;
+    bool IsRunning();
+    // Waits until the process ended; true when it did.
+    bool WaitForExit(int timeoutMs);
+    // After it ended: its exit code, or -1 when a signal ended it.
+    int ExitCode() const;
+    // "exit code 0", "killed by signal 6", "still running".
+    QString HowItEnded();
+    // Everything it wrote to stdout and stderr so far.
+    QString Output() const;
+    // The last lines of Output().
+    QString OutputTail(int lines = 30) const;
+
+    QString Home() const;
+    // $XDG_CACHE_HOME/VELT: the web cache that cache cleaning empties.
+    QString CacheFolder() const;
+
+    // Kills the process group, helpers included, and waits for the client.
+    void Kill();
+
+    static QString Program();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_outputFile;
+    QProcess m_process;
+    qint64 m_pid = 0;
+};
