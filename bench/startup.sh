@@ -300,7 +300,7 @@ log_in() {
     read -r x y <<<"$position"
     until requested_in_run "GET /sv/game.php?mode=clientwindow"; do
         alive "$run_pid" && [ "$SECONDS" -lt "$end" ] || return 1
-        xdotool mousemove --sync $((x + 40)) $((y + 10)) click 1
+        xdotool mousemove $((x + 40)) $((y + 10)) sleep 0.2 click 1
         wait_for 3 requested_in_run "GET /sv/game.php?mode=clientwindow" || true
     done
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QCursor>
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
@@ -13,14 +14,26 @@
 // Real pointer and keyboard input through the X server (xdotool), and answers
 // to modal windows that open while a test waits inside someone's event loop.
 namespace DesktopInput {
-inline bool Xdo(const QStringList& args)
+// An xdotool call that never outlives its deadline: some of its waits
+// ("--sync" on a move to where the pointer already is) never end.
+inline bool Xdo(const QStringList& args, int timeoutMs = 10000)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    if (!xdotool.waitForFinished(timeoutMs)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return false;
+    }
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
+// Moves the pointer and waits until the X server has it there.
 inline bool MoveTo(const QPoint& p)
 {
-    return Xdo({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    if (!Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())}))
+        return false;
+    return QTest::qWaitFor([&] { return QCursor::pos() == p; }, 5000);
 }
 
 inline bool ButtonDown()
