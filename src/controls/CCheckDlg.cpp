@@ -1,8 +1,8 @@
 #include "controls/CCheckDlg.h"
 
-#include "controls/WindowCentring.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
+#include "controls/WindowCentring.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -98,7 +98,8 @@ CGameWnd::CGameWnd(const QString& gameUrl, QWidget* parent)
     });
     for (const TitleButton& entry : TitleButtons()) {
         const int command = entry.command;
-        connect(&(this->*entry.button), &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });
+        connect(&(this->*entry.button), &QAbstractButton::clicked, this,
+                [this, command] { OnCommand(command); });
     }
     connect(&m_btnServer, &QAbstractButton::clicked, this, [this] { OnCommand(ServerCommand); });
     OnInitDialog(gameUrl);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/CTouchButton.h"
-#include "game/GameCommands.h"
 #include "game/CMyHtmlView.h"
+#include "game/GameCommands.h"
 #include "game/GamePlacement.h"
 
 #include <QImage>

@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QWindow>
 
-
 namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 414;

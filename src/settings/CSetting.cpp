@@ -1,8 +1,8 @@
 #include "settings/CSetting.h"
 
-#include "controls/WindowCentring.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
+#include "controls/WindowCentring.h"
 #include "settings/KeyEventCapture.h"
 #include "settings/WebFormSetting.h"
 

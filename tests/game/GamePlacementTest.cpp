@@ -65,7 +65,8 @@ TEST(GamePlacementTest, EachStepFromTheStart)
          kMaximized},
         {{{"full screen", &GamePlacement::EnterFullScreen}}, kFullScreen},
         // A double click in full screen changes nothing.
-        {{{"full screen", &GamePlacement::EnterFullScreen}, {"double click", &GamePlacement::ToggleMaximized}},
+        {{{"full screen", &GamePlacement::EnterFullScreen},
+          {"double click", &GamePlacement::ToggleMaximized}},
          kFullScreen},
         // Full screen is left to the maximised state, whatever came before it.
         {{{"restore", &GamePlacement::Restore},

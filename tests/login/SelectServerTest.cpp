@@ -1,6 +1,6 @@
 #include "DemoPlatform.h"
-#include "app/ProgramEnd.h"
 #include "WebTestHelpers.h"
+#include "app/ProgramEnd.h"
 
 #include "login/CSelectServer.h"
 #include "login/WebFormServer.h"
