@@ -4,14 +4,22 @@
 #include "capture/CShowSreenDlg.h"
 #include "game/CGameWnd.h"
 #include "game/CMenuMoreSetDlg.h"
+#include "game/GameCommands.h"
 #include "game/GameHotkeys.h"
+#include "game/GameTestSupport.h"
 #include "support/DesktopInput.h"
 
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace DesktopInput;
+using GameTestSupport::Button;
+using GameTestSupport::Commands;
+using GameTestSupport::MoreMenu;
 
 namespace {
 constexpr int kWaitMs = 10000;
@@ -34,12 +42,26 @@ bool Fired(const QSignalSpy& spy, int id)
     return false;
 }
 
-int VisibleOverlays()
+QList<CShowSreenDlg*> VisibleOverlays()
 {
-    int count = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        count += qobject_cast<CShowSreenDlg*>(w) && w->isVisible();
-    return count;
+    QList<CShowSreenDlg*> overlays;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* overlay = qobject_cast<CShowSreenDlg*>(w); overlay && overlay->isVisible())
+            overlays << overlay;
+    }
+    return overlays;
+}
+
+// Accepts the next overlay that shows; true once one did.
+bool AcceptsNextOverlay(const std::function<void()>& open)
+{
+    bool opened = false;
+    auto answer = WhenShown<CShowSreenDlg>([&](CShowSreenDlg* overlay) {
+        opened = true;
+        overlay->accept();
+    });
+    open();
+    return QTest::qWaitFor([&] { return opened && VisibleOverlays().isEmpty(); }, kWaitMs);
 }
 } // namespace
 
@@ -84,7 +106,7 @@ protected:
     {
         qputenv("VELQUIN_EXTRAS", "1");
         WriteHotkeys(QStringLiteral("Ctrl+Shift+A"));
-        m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+        m_wnd = std::make_unique<CGameWnd>(s_platform->Url(kGamePath));
         m_wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
     }
@@ -100,34 +122,62 @@ protected:
 
 TEST_F(CaptureFromGameWnd, HotkeyOpensOneOverlayAtATime)
 {
-    int seen = -1;
-    bool repeatCapturing = false;
-    auto answer = WhenShown<CShowSreenDlg>([&](CShowSreenDlg* overlay) {
-        // The key again, and the command, while this overlay runs: nothing new opens.
-        Key("ctrl+shift+a");
-        m_wnd->RunCapture();
-        QTest::qWait(500);
-        seen = VisibleOverlays();
-        repeatCapturing = m_wnd->m_bCapturing;
-        overlay->accept();
+    // The key again, and the command, while the first overlay runs: nothing new
+    // opens, and the command returns at once instead of running an overlay of
+    // its own. Any further overlay is counted and closed at once, so that a
+    // failure cannot hang the test.
+    QPointer<CShowSreenDlg> first;
+    bool firstSeen = false;
+    int further = 0;
+    bool commandReturned = false;
+    QDeadlineTimer firstCloses;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (CShowSreenDlg* overlay : VisibleOverlays()) {
+            if (!firstSeen) {
+                firstSeen = true;
+                first = overlay;
+                firstCloses.setRemainingTime(500);
+                Key("ctrl+shift+a");
+                QTimer::singleShot(0, m_wnd.get(), [&] {
+                    Commands(*m_wnd).RunCapture();
+                    commandReturned = true;
+                });
+            } else if (overlay != first) {
+                ++further;
+                overlay->accept();
+            }
+        }
+        if (first && first->isVisible() && firstCloses.hasExpired())
+            first->accept();
     });
+    watch.start(50);
     ASSERT_TRUE(Key("ctrl+shift+a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen >= 0 && !m_wnd->m_bCapturing; }, kWaitMs));
-    EXPECT_EQ(seen, 1);
-    EXPECT_TRUE(repeatCapturing);
-    EXPECT_EQ(VisibleOverlays(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return firstSeen && commandReturned && (!first || !first->isVisible()) &&
+                   VisibleOverlays().isEmpty();
+        },
+        kWaitMs));
+    watch.stop();
+    EXPECT_EQ(further, 0);
+
+    // Once it has gone, the key opens the next one.
+    const auto pressKey = [] { EXPECT_TRUE(Key("ctrl+shift+a")); };
+    EXPECT_TRUE(AcceptsNextOverlay(pressKey));
 }
 
 TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusLastRowAndOpensTheOverlay)
 {
-    CMenuMoreSetDlg& menu = *m_wnd->m_pMoreMenu;
-    EXPECT_TRUE(menu.m_btnCapture.isVisibleTo(&menu));
+    CMenuMoreSetDlg& menu = MoreMenu(*m_wnd);
+    CTouchButton& capture = *Button(menu, "btnCapture");
+    EXPECT_TRUE(capture.isVisibleTo(&menu));
     // Below the settings entry, the menu's fourth row.
-    EXPECT_EQ(menu.m_btnCapture.geometry(), QRect(1, 73, 80, 24));
-    EXPECT_EQ(menu.m_btnSettings.geometry().bottom() + 1, 73);
+    EXPECT_EQ(capture.geometry(), QRect(1, 73, 80, 24));
+    EXPECT_EQ(Button(menu, "btnSettings")->geometry().bottom() + 1, 73);
     EXPECT_EQ(menu.MenuHeight(), 97);
 
-    m_wnd->OpenMoreMenu();
+    Commands(*m_wnd).OpenMoreMenu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, kWaitMs));
     EXPECT_EQ(menu.size(), QSize(82, 97));
     bool opened = false;
@@ -135,20 +185,23 @@ TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusLastRowAndOpensTheOverlay)
         opened = true;
         overlay->accept();
     });
-    menu.m_btnCapture.click();
+    capture.click();
     EXPECT_TRUE(opened);
     EXPECT_FALSE(menu.isVisible());
-    EXPECT_FALSE(m_wnd->m_bCapturing);
+
+    // The capture has ended: the next one opens.
+    const auto captureAgain = [&] { Commands(*m_wnd).RunCapture(); };
+    EXPECT_TRUE(AcceptsNextOverlay(captureAgain));
 }
 
 TEST_F(CaptureFromGameWnd, NoEntryWithTheSwitchOff)
 {
     m_wnd.reset();
     qputenv("VELQUIN_EXTRAS", "0");
-    m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+    m_wnd = std::make_unique<CGameWnd>(s_platform->Url(kGamePath));
     m_wnd->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
-    CMenuMoreSetDlg& menu = *m_wnd->m_pMoreMenu;
-    EXPECT_FALSE(menu.m_btnCapture.isVisibleTo(&menu));
+    CMenuMoreSetDlg& menu = MoreMenu(*m_wnd);
+    EXPECT_FALSE(Button(menu, "btnCapture")->isVisibleTo(&menu));
     EXPECT_EQ(menu.MenuHeight(), CMenuMoreSetDlg::kBaseHeight);
 }

@@ -19,10 +19,14 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
+using GameTestSupport::Button;
+using GameTestSupport::Commands;
 using GameTestSupport::LogCapture;
-using WebTest::ClickElement;
-using WebTest::RunScript;
+using GameTestSupport::MoreMenu;
+using GameTestSupport::ShownWindows;
+using GameTestSupport::View;
 using WebTest::WaitFor;
 
 namespace {
@@ -31,52 +35,31 @@ namespace {
 constexpr int kSlowTimeoutMs = 60000;
 const QString kGamePath = QStringLiteral("/sv/game.php?mode=clientwindow&server=1&token=test");
 
-// Runs `steps` inside the next modal window of type T, once it shows. A
-// window the steps leave open is ended, so that a failure cannot hang the test.
-template <class T> void InNextModal(std::function<void(T&)> steps)
+// The settings and server windows show beside the game and are deleted when
+// they finish. Once `open` has shown a window of type T, `act` runs on it every
+// 50 ms until it is gone. False when none showed, or when it outstayed the
+// deadline: then it is ended, so that a failure cannot spill into the next test.
+template <class T> bool DriveUntilGone(const std::function<void()>& open, const std::function<void(T&)>& act)
 {
-    QTimer::singleShot(0, [steps] {
-        QPointer<T> window;
-        if (!WaitFor([&] { return (window = qobject_cast<T*>(QApplication::activeModalWidget())); }))
-            return;
-        steps(*window);
-        if (window && !WaitFor([&] { return !window || !window->isVisible(); }, kSlowTimeoutMs)) {
-            ADD_FAILURE() << "the window stayed open";
-            window->done(QDialog::Rejected);
-        }
-    });
-}
-
-// From the event loop, every 50 ms: once the next modal window of type T
-// shows, `act` runs on it at every tick until it closes. Waiting from the
-// window's own loop lets the web engine get on with its work meanwhile.
-template <class T> void WhileModal(std::function<void(T&)> act)
-{
-    auto* timer = new QTimer;
-    auto window = std::make_shared<QPointer<T>>();
-    auto started = std::make_shared<bool>(false);
+    open();
+    QPointer<T> window;
+    if (!WaitFor([&] {
+            const QList<T*> shown = ShownWindows<T>();
+            window = shown.isEmpty() ? nullptr : shown.first();
+            return !window.isNull();
+        }))
+        return false;
     const QDeadlineTimer deadline(kSlowTimeoutMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        if (!*started) {
-            *window = qobject_cast<T*>(QApplication::activeModalWidget());
-            *started = !window->isNull();
-        }
-        const bool open = *window && (*window)->isVisible();
-        if (*started && !open) {
-            timer->deleteLater();
-            return;
-        }
+    while (window) {
         if (deadline.hasExpired()) {
-            ADD_FAILURE() << "the window stayed open";
-            if (open)
-                (*window)->done(QDialog::Rejected);
-            timer->deleteLater();
-            return;
+            window->done(QDialog::Rejected);
+            return false;
         }
-        if (open)
-            act(**window);
-    });
-    timer->start(50);
+        if (window->isVisible())
+            act(*window);
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 // Clicks the page's element (by the page's own script) once the page shows.
@@ -88,17 +71,34 @@ void ClickOnceShown(CSelectServer& dlg, const char* id)
                 .arg(QLatin1String(id)));
 }
 
+// A real click on the element with this id while its window is still there.
+// The page answers through the event loop, where a window that has finished
+// is deleted: the view is looked at again only after that.
+bool ClickWhileThere(const QPointer<QWebEngineView>& view, const QString& id)
+{
+    if (!view)
+        return false;
+    const QPoint centre = GameTestSupport::ElementCentre(view->page(), QStringLiteral("#") + id);
+    QWidget* input = view ? view->focusProxy() : nullptr;
+    if (!input || centre == QPoint(-1, -1))
+        return false;
+    QTest::mouseClick(input, Qt::LeftButton, {}, centre);
+    return true;
+}
+
 // Clicks the element until the window closes: its click handler is bound a
-// moment after the page shows.
+// moment after the page shows. The window is deleted once it has finished.
 void ClickUntilClosed(QDialog& dlg, QWebEngineView* view, const QString& id)
 {
+    const QPointer<QDialog> window(&dlg);
     const QPointer<QWebEngineView> page(view);
+    const auto gone = [&] { return !window || !window->isVisible() || !page; };
     WaitFor(
         [&] {
-            if (!dlg.isVisible() || !page)
+            if (gone())
                 return true;
-            ClickElement(page, id);
-            return WaitFor([&] { return !dlg.isVisible(); }, 300);
+            ClickWhileThere(page, id);
+            return WaitFor(gone, 300);
         },
         kSlowTimeoutMs);
 }
@@ -133,10 +133,10 @@ protected:
         TestEnvironment::MakeResFolder();
         WriteSetting("Setting", "screentoggle", "F10");
         WriteSetting("Setting", "fullscreen", "F11");
-        m_wnd = std::make_unique<CGameWnd>([] { return s_platform->Url(kGamePath); });
+        m_wnd = std::make_unique<CGameWnd>(s_platform->Url(kGamePath));
         m_wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
-        ASSERT_TRUE(WaitFor([&] { return m_wnd->m_view.url() == QUrl(s_platform->Url(kGamePath)); }));
+        ASSERT_TRUE(WaitFor([&] { return View(*m_wnd).url() == QUrl(s_platform->Url(kGamePath)); }));
     }
     void TearDown() override
     {
@@ -151,39 +151,53 @@ protected:
 TEST_F(GameExtrasTest, ServerButtonAndSettingsRowAreThere)
 {
     CGameWnd& wnd = *m_wnd;
-    EXPECT_TRUE(wnd.m_btnServer.isVisible());
-    EXPECT_EQ(wnd.m_btnServer.geometry(), QRect(wnd.width() - 435, 0, 58, 30));
-    EXPECT_EQ(wnd.m_btnServer.toolTip(), QStringLiteral("选择服务器"));
+    CTouchButton* server = Button(wnd, "btnServer");
+    EXPECT_TRUE(server->isVisible());
+    EXPECT_EQ(server->geometry(), QRect(wnd.width() - 435, 0, 58, 30));
+    EXPECT_EQ(server->toolTip(), QStringLiteral("选择服务器"));
 
-    wnd.m_btnMore.click();
-    ASSERT_TRUE(WaitFor([&] { return wnd.m_pMoreMenu->isVisible(); }));
+    CMenuMoreSetDlg& menu = MoreMenu(wnd);
+    Button(wnd, "btnMore")->click();
+    ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
     // The settings entry is the third row, the capture entry the fourth: 24 pixels each.
-    EXPECT_EQ(wnd.m_pMoreMenu->size(), QSize(82, 97));
-    EXPECT_TRUE(wnd.m_pMoreMenu->m_btnSettings.isVisible());
-    EXPECT_EQ(wnd.m_pMoreMenu->m_btnSettings.geometry(), QRect(1, 49, 80, 24));
-    EXPECT_EQ(wnd.m_pMoreMenu->m_btnCapture.geometry(), QRect(1, 73, 80, 24));
-    wnd.CloseMoreMenu();
+    EXPECT_EQ(menu.size(), QSize(82, 97));
+    EXPECT_TRUE(Button(menu, "btnSettings")->isVisible());
+    EXPECT_TRUE(Button(menu, "btnCapture")->isVisible());
+    EXPECT_EQ(Button(menu, "btnSettings")->geometry(), QRect(1, 49, 80, 24));
+    EXPECT_EQ(Button(menu, "btnCapture")->geometry(), QRect(1, 73, 80, 24));
+    Commands(wnd).CloseMoreMenu();
 
     wnd.EnterFullScreen();
-    EXPECT_FALSE(wnd.m_btnServer.isVisible());
+    EXPECT_FALSE(server->isVisible());
     wnd.LeaveFullScreen();
-    EXPECT_TRUE(wnd.m_btnServer.isVisible());
+    EXPECT_TRUE(server->isVisible());
 }
 
 TEST_F(GameExtrasTest, ServerButtonSwitchesTheGameToTheChosenServerOnly)
 {
     CGameWnd& wnd = *m_wnd;
-    const QUrl game = wnd.m_view.url();
-    // Closed without a choice: the game stays.
-    WhileModal<CSelectServer>([](CSelectServer& dlg) { ClickOnceShown(dlg, "closebtn"); });
-    wnd.m_btnServer.click();
+    CTouchButton* server = Button(wnd, "btnServer");
+    const QUrl game = View(wnd).url();
+    // Closed without a choice: the game stays. Asked again while it is open,
+    // the one server window comes to the front instead of a second one.
+    int windowsOnSecondClick = 0;
+    EXPECT_TRUE(DriveUntilGone<CSelectServer>([&] { server->click(); },
+                                              [&](CSelectServer& dlg) {
+                                                  if (windowsOnSecondClick == 0) {
+                                                      server->click();
+                                                      windowsOnSecondClick =
+                                                          int(wnd.findChildren<CSelectServer*>().size());
+                                                  }
+                                                  ClickOnceShown(dlg, "closebtn");
+                                              }));
+    EXPECT_EQ(windowsOnSecondClick, 1);
     QTest::qWait(300);
-    EXPECT_EQ(wnd.m_view.url(), game);
+    EXPECT_EQ(View(wnd).url(), game);
 
-    WhileModal<CSelectServer>([](CSelectServer& dlg) { ClickOnceShown(dlg, "pc2"); });
-    wnd.m_btnServer.click();
+    EXPECT_TRUE(DriveUntilGone<CSelectServer>([&] { server->click(); },
+                                              [](CSelectServer& dlg) { ClickOnceShown(dlg, "pc2"); }));
     ASSERT_TRUE(
-        WaitFor([&] { return wnd.m_view.url().query().contains(QStringLiteral("server=2&client=pc")); },
+        WaitFor([&] { return View(wnd).url().query().contains(QStringLiteral("server=2&client=pc")); },
                 kSlowTimeoutMs));
     EXPECT_TRUE(WaitFor([&] { return s_platform->CountRequests(QStringLiteral("server=2&client=pc")) > 0; },
                         kSlowTimeoutMs));
@@ -198,19 +212,29 @@ TEST_F(GameExtrasTest, ANewBossKeyWorksAtOnceAndOnlyItIsGrabbedAgain)
     ASSERT_TRUE(WaitFor([&] { return wnd.isVisible(); }));
 
     LogCapture grabs("velquin.hotkeys");
-    InNextModal<CSetting>([](CSetting& dlg) {
-        QSignalSpy ready(dlg.WebForm(), &WebFormSetting::pageReady);
-        if (!ready.wait(kSlowTimeoutMs))
-            return;
-        QWebEngineView* view = dlg.WebForm()->GetWebBrowser();
-        ClickElement(view, "screentoggle");
-        WaitFor([] { return g_activeHotkeyField == HotkeyField::Screentoggle; });
-        QTest::keyClick(view->focusProxy(), Qt::Key_F9, Qt::ControlModifier);
-        ClickUntilClosed(dlg, view, QStringLiteral("formsave"));
-    });
-    wnd.m_btnMore.click();
-    ASSERT_TRUE(WaitFor([&] { return wnd.m_pMoreMenu->isVisible(); }));
-    wnd.m_pMoreMenu->m_btnSettings.click();
+    CMenuMoreSetDlg& menu = MoreMenu(wnd);
+    Button(wnd, "btnMore")->click();
+    ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+    // Shown at once by the entry: the page cannot be ready before the spy.
+    std::unique_ptr<QSignalSpy> ready;
+    EXPECT_TRUE(DriveUntilGone<CSetting>(
+        [&] {
+            Button(menu, "btnSettings")->click();
+            if (auto* dlg = wnd.findChild<CSetting*>())
+                ready = std::make_unique<QSignalSpy>(dlg->WebForm(), &WebFormSetting::pageReady);
+        },
+        [&, done = false](CSetting& dlg) mutable {
+            if (std::exchange(done, true) || !ready || (ready->isEmpty() && !ready->wait(kSlowTimeoutMs)))
+                return;
+            const QPointer<QWebEngineView> view = dlg.WebForm()->GetWebBrowser();
+            ClickWhileThere(view, QStringLiteral("screentoggle"));
+            WaitFor([] { return g_activeHotkeyField == HotkeyField::Screentoggle; });
+            if (!view || !view->focusProxy())
+                return;
+            QTest::keyClick(view->focusProxy(), Qt::Key_F9, Qt::ControlModifier);
+            ClickUntilClosed(dlg, view, QStringLiteral("formsave"));
+        }));
+    EXPECT_FALSE(menu.isVisible());
 
     EXPECT_EQ(ReadSetting("Setting", "screentoggle", ""), QStringLiteral("Ctrl+F9"));
     EXPECT_EQ(ReadSetting("Setting", "fullscreen", ""), QStringLiteral("F11"));

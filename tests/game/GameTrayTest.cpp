@@ -38,7 +38,7 @@ protected:
 
     void SetUp() override
     {
-        m_wnd = std::make_unique<CGameWnd>([] { return QString(); });
+        m_wnd = std::make_unique<CGameWnd>();
         m_wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
         // Docked: inside the host in the middle of the top edge, no longer at
@@ -55,7 +55,7 @@ protected:
     }
 
     CGameWnd& Wnd() { return *m_wnd; }
-    QSystemTrayIcon* Icon() { return Wnd().m_trayIcon->Icon(); }
+    QSystemTrayIcon* Icon() { return Tray(Wnd()).Icon(); }
 
     bool ClickIcon(const char* button)
     {
@@ -72,7 +72,7 @@ TEST_F(GameTrayTest, LeftClickShowsTheHiddenWindow)
     EXPECT_EQ(Icon()->toolTip(), QStringLiteral("Solvane极速登录器"));
     EXPECT_FALSE(Icon()->icon().isNull());
 
-    QTest::mouseClick(&Wnd().m_btnHide, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnHide"), Qt::LeftButton);
     ASSERT_FALSE(Wnd().isVisible()) << "with a tray, hiding hides";
     ASSERT_TRUE(ClickIcon("1"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().isVisible(); }, kPageTimeoutMs));
@@ -81,7 +81,7 @@ TEST_F(GameTrayTest, LeftClickShowsTheHiddenWindow)
 
 TEST_F(GameTrayTest, RightClickOpensTheMenuLeftOfThePointer)
 {
-    QMenu* menu = Wnd().m_trayIcon->Menu();
+    QMenu* menu = Tray(Wnd()).Menu();
     // Restored, the window leaves the top edge (and the tray, which no window
     // manager keeps on top here) free.
     Wnd().OnCommand(CGameWnd::RestoreCommand);
@@ -107,11 +107,12 @@ TEST_F(GameTrayTest, RightClickOpensTheMenuLeftOfThePointer)
 
 TEST_F(GameTrayTest, LeavingRemovesTheIcon)
 {
-    QTimer::singleShot(0, &Wnd(), [this] {
-        AnswerNextMessageBox(QMessageBox::Yes);
-        Wnd().m_trayIcon->Menu()->actions().last()->trigger();
-    });
-    EXPECT_EQ(Wnd().exec(), 0);
+    ProgramEndRecorder end;
+    MessageBoxAnswer answer(QMessageBox::Yes);
+    Tray(Wnd()).Menu()->actions().last()->trigger();
+    EXPECT_EQ(answer.Seen().objectName, QStringLiteral("exitQuestion"));
+    EXPECT_EQ(end.Codes(), QList<int>{0});
+    EXPECT_FALSE(Tray(Wnd()).IsAdded());
     EXPECT_FALSE(Icon()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Icon()->geometry().isEmpty(); }, kPageTimeoutMs))
         << "the tray host no longer holds it";

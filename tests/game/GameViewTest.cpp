@@ -67,16 +67,20 @@ protected:
     UrlCatcher m_browser;
 };
 
+// Left presses reach the page and are announced; right ones are neither.
 TEST_F(GameViewTest, RightButtonNeverReachesThePageAndOpensNoMenu)
 {
+    QSignalSpy announced(&m_view, &CMyHtmlView::leftPressInPage);
     const QPoint centre(450, 300);
     ASSERT_TRUE(LeftClickCounted(centre));
+    EXPECT_EQ(announced.size(), 1);
 
     QTest::mouseClick(Input(), Qt::RightButton, {}, centre);
     QTest::mouseDClick(Input(), Qt::RightButton, {}, centre);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     ASSERT_TRUE(LeftClickCounted(centre));
+    EXPECT_EQ(announced.size(), 2);
     EXPECT_EQ(PageCount(Page(), kPressCount.arg(2)), 0);
     EXPECT_EQ(PageCount(Page(), kMenuCount.arg(2)), 0);
     EXPECT_EQ(m_view.findChild<QMenu*>(), nullptr);

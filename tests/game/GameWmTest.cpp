@@ -105,7 +105,7 @@ protected:
         TestEnvironment::MakeResFolder();
         WriteSetting(QStringLiteral("Setting"), QStringLiteral("screentoggle"), QStringLiteral("F10"));
         WriteSetting(QStringLiteral("Setting"), QStringLiteral("fullscreen"), QStringLiteral("F11"));
-        m_wnd = std::make_unique<CGameWnd>([] { return QString(); });
+        m_wnd = std::make_unique<CGameWnd>();
         m_wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
     }
@@ -117,9 +117,9 @@ protected:
     void MinimiseAndComeBack(const char* what)
     {
         const QRect before = Wnd().geometry();
-        QTest::mouseClick(&Wnd().m_btnMin, Qt::LeftButton);
+        QTest::mouseClick(Button(Wnd(), "btnMin"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return IsIconic(Wnd().winId()); }, kPageTimeoutMs)) << what;
-        EXPECT_TRUE(Wnd().m_bMinimized) << what;
+        EXPECT_TRUE(Wnd().Placement().IsMinimized()) << what;
 
         ASSERT_TRUE(DesktopInput::Xdo({"windowactivate", "--sync", QString::number(Wnd().winId())})) << what;
         EXPECT_TRUE(
@@ -128,7 +128,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().geometry() == before; }, kPageTimeoutMs))
             << what << ": back at " << Wnd().geometry().x() << "," << Wnd().geometry().y() << " "
             << Wnd().geometry().width() << "x" << Wnd().geometry().height();
-        EXPECT_FALSE(Wnd().m_bMinimized) << what;
+        EXPECT_FALSE(Wnd().Placement().IsMinimized()) << what;
     }
 
     inline static Desktop* s_desktop = nullptr;
@@ -143,14 +143,14 @@ TEST_F(GameWmTest, FillsTheWorkAreaAndMinimiseRoundTripsComeBackInPlace)
     MinimiseAndComeBack("maximised, first round");
     MinimiseAndComeBack("maximised, second round");
 
-    QTest::mouseClick(&Wnd().m_btnRestore, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnRestore"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().size() == CGameWnd::kNormalSize; }, kPageTimeoutMs));
     MinimiseAndComeBack("restored, first round");
     MinimiseAndComeBack("restored, second round");
 
     // Minimise, then the hide/show key brings it back in front.
     const QRect before = Wnd().geometry();
-    QTest::mouseClick(&Wnd().m_btnMin, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnMin"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return IsIconic(Wnd().winId()); }, kPageTimeoutMs));
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F10")));
     EXPECT_TRUE(
@@ -160,10 +160,10 @@ TEST_F(GameWmTest, FillsTheWorkAreaAndMinimiseRoundTripsComeBackInPlace)
 
 TEST_F(GameWmTest, HideAndShowKeyRoundTrips)
 {
-    ASSERT_TRUE(Wnd().m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey));
+    ASSERT_TRUE(Hotkeys(Wnd()).IsRegistered(GameHotkeys::ToggleKey));
     const QRect before = Wnd().geometry();
     for (int round = 0; round < 2; ++round) {
-        QTest::mouseClick(&Wnd().m_btnHide, Qt::LeftButton);
+        QTest::mouseClick(Button(Wnd(), "btnHide"), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().isVisible(); }, kPageTimeoutMs)) << round;
         ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F10")));
         EXPECT_TRUE(
@@ -215,7 +215,7 @@ TEST_F(GameWmTest, ExitQuestionIsADecoratedDialog)
             kPageTimeoutMs);
         box->button(QMessageBox::No)->click();
     });
-    QTest::mouseClick(&Wnd().m_btnClose, Qt::LeftButton);
+    QTest::mouseClick(Button(Wnd(), "btnClose"), Qt::LeftButton);
     EXPECT_TRUE(decorated);
     EXPECT_TRUE(Wnd().isVisible());
 }

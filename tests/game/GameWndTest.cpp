@@ -92,7 +92,10 @@ public:
             QResource::unregisterResource(QStringLiteral(VELQUIN_SKIN_WITHOUT_LEFT));
         RegisterCompiledSkin();
     }
-    bool IsInPlace() const { return m_registered && LoadPngImage(203).isNull() && !LoadPngImage(172).isNull(); }
+    bool IsInPlace() const
+    {
+        return m_registered && LoadPngImage(203).isNull() && !LoadPngImage(172).isNull();
+    }
 
 private:
     bool m_registered = false;
@@ -183,10 +186,10 @@ TEST_F(GameWndTest, StartsMaximisedOverTheWorkAreaWithTheStripAndButtonsInPlace)
         const char* name;
         QRect place;
     } buttons[] = {
-        {"btnClose", {w - 31, 4, 22, 22}},       {"btnRestore", {w - 57, 4, 22, 22}},
-        {"btnMin", {w - 83, 4, 22, 22}},         {"btnFullScreen", {w - 145, 0, 60, 30}},
-        {"btnMore", {w - 203, 0, 58, 30}},       {"btnRecharge", {w - 261, 0, 58, 30}},
-        {"btnHide", {w - 319, 0, 58, 30}},       {"btnRefresh", {w - 377, 0, 59, 30}},
+        {"btnClose", {w - 31, 4, 22, 22}}, {"btnRestore", {w - 57, 4, 22, 22}},
+        {"btnMin", {w - 83, 4, 22, 22}},   {"btnFullScreen", {w - 145, 0, 60, 30}},
+        {"btnMore", {w - 203, 0, 58, 30}}, {"btnRecharge", {w - 261, 0, 58, 30}},
+        {"btnHide", {w - 319, 0, 58, 30}}, {"btnRefresh", {w - 377, 0, 59, 30}},
     };
     for (const auto& entry : buttons) {
         EXPECT_TRUE(Button(Wnd(), entry.name)->isVisible()) << entry.name;
