@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -34,8 +35,10 @@ inline QVariant RunScript(QWebEnginePage* page, const QString& script)
 
 // A real mouse click in the middle of the element with this id; false when
 // the page has no such element in sight.
+// The view may go while the script runs (a window that closes on a page event).
 inline bool ClickElement(QWebEngineView* view, const QString& id)
 {
+    const QPointer<QWebEngineView> guard(view);
     const QVariantList centre =
         RunScript(view->page(),
                   QStringLiteral("(function (e) { if (!e) return null; var r = e.getBoundingClientRect();"
@@ -43,7 +46,7 @@ inline bool ClickElement(QWebEngineView* view, const QString& id)
                                  "(document.getElementById('%1'))")
                       .arg(id))
             .toList();
-    QWidget* input = view->focusProxy();
+    QWidget* input = guard ? guard->focusProxy() : nullptr;
     if (centre.size() != 2 || !input)
         return false;
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
