@@ -38,7 +38,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Show) {
+        // Not when the window comes back from the taskbar: the player may have moved it.
+        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()) {
             Centre(m_window);
             QTimer::singleShot(kFramedCheckMs, this, [this] {
                 if (m_window->isVisible() && m_window->frameGeometry() != m_window->geometry())
