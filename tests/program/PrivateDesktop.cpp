@@ -264,6 +264,10 @@ QList<xcb_window_t> PrivateDesktop::TaskbarEntries()
     // then those whose owner chain leads to one of them drop out.
     QList<xcb_window_t> entries;
     for (quint32 client : clients) {
+        // A window being let go: openbox drops its states a moment before it
+        // leaves the client list, and tint2's next look at the list drops it.
+        if (!view.WmState(client).value_or(0))
+            continue;
         const QStringList state = view.AtomNames(client, "_NET_WM_STATE").value_or(QStringList());
         if (state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) || hasType(client) ||
             view.ClassName(client).compare(QStringLiteral("tint2"), Qt::CaseInsensitive) == 0)
