@@ -54,6 +54,12 @@ bool ClientProcess::Start(const QString& display, const QString& webBase)
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // No session bus, and none to be started: without an address libdbus forks
+    // a bus launcher from its own thread, and under the sanitizers such a child
+    // can stall before it runs anything, and its parent with it. The tray icon
+    // then docks in the X tray as it should here.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=/nonexistent/bus"));
     environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
     environment.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
     // In the sanitized tree the client runs instrumented; what the display
