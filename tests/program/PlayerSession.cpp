@@ -307,6 +307,17 @@ void PlayerSession::ExpectShownAgain(const char* after, const QRect& where)
     EXPECT_TRUE(WaitFor([&] { return GameRect() == where && StripShown(); })) << after << "\n" << Describe();
 }
 
+void PlayerSession::HideByButtonThenShowFromTray()
+{
+    const QRect before = GameRect();
+    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Hide)));
+    ASSERT_NO_FATAL_FAILURE(ExpectHiddenAndRunning("隐藏"));
+    const std::optional<xcb_window_t> icon = TrayIcon();
+    ASSERT_TRUE(icon) << Describe();
+    ASSERT_TRUE(Desktop().Click(View().Geometry(*icon).center(), 1));
+    ExpectShownAgain("left click on the tray icon", before);
+}
+
 xcb_window_t PlayerSession::WaitForExitQuestion()
 {
     xcb_window_t box = 0;

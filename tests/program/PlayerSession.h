@@ -107,6 +107,9 @@ protected:
     void ExpectHiddenAndRunning(const char* after);
     // Viewable again at `where`, with its title strip.
     void ExpectShownAgain(const char* after, const QRect& where);
+    // 隐藏 on the title strip, then a left click on the tray icon: the window
+    // goes, the client stays, and the window comes back where it was.
+    void HideByButtonThenShowFromTray();
 
     // The visible exit question "关闭提示", 0 when none shows within the time-out.
     xcb_window_t WaitForExitQuestion();

@@ -95,14 +95,7 @@ TEST_F(ProgramBareTest, HideShowKeyWorksWhileAnotherProgramHasTheFocus)
 TEST_F(ProgramBareTest, HideButtonThenTrayIconBringTheWindowBack)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-    const QRect before = GameRect();
-    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Hide)));
-    ASSERT_NO_FATAL_FAILURE(ExpectHiddenAndRunning("隐藏"));
-
-    const std::optional<xcb_window_t> icon = TrayIcon();
-    ASSERT_TRUE(icon);
-    ASSERT_TRUE(Desktop().Click(View().Geometry(*icon).center(), 1));
-    ExpectShownAgain("left click on the tray icon", before);
+    HideByButtonThenShowFromTray();
 }
 
 TEST_F(ProgramBareTest, TrayMenuOpensLeftOfThePointerAndEachItemWorks)

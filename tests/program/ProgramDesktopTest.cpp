@@ -111,13 +111,7 @@ TEST_F(ProgramDesktopTest, CacheCleaningShadeAddsNoTaskbarEntry)
 TEST_F(ProgramDesktopTest, HideButtonThenPanelTrayIconBringTheWindowBack)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-    const QRect before = GameRect();
-    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Hide)));
-    ASSERT_NO_FATAL_FAILURE(ExpectHiddenAndRunning("隐藏"));
-    const std::optional<xcb_window_t> icon = TrayIcon();
-    ASSERT_TRUE(icon);
-    ASSERT_TRUE(Desktop().Click(View().Geometry(*icon).center(), 1));
-    ExpectShownAgain("left click on the tray icon", before);
+    HideByButtonThenShowFromTray();
 }
 
 // Full screen covers the panel too and drops the strip; Escape or the key
