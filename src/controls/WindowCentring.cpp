@@ -8,8 +8,8 @@
 #include <QWidget>
 
 namespace {
-// Frame margins arrive from the window manager a moment after the window maps.
-constexpr int kFramedCheckMs = 100;
+// What the window manager did with the window is known a moment after the map.
+constexpr int kMappedCheckMs = 100;
 
 QRect AreaToCentreOn(const QWidget* window)
 {
@@ -41,8 +41,10 @@ protected:
         // Not when the window comes back from the taskbar: the player may have moved it.
         if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()) {
             Centre(m_window);
-            QTimer::singleShot(kFramedCheckMs, this, [this] {
-                if (m_window->isVisible() && m_window->frameGeometry() != m_window->geometry())
+            // Once more after the map: the window manager may have framed the
+            // window, or placed it by a policy of its own.
+            QTimer::singleShot(kMappedCheckMs, this, [this] {
+                if (m_window->isVisible())
                     Centre(m_window);
             });
         }

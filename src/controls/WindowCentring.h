@@ -5,5 +5,5 @@ class QWidget;
 // Centres `window` each time it shows: on its parent's window, or on the work
 // area of its screen when it has none. Qt's own placement of a dialog guesses
 // the size of frames that our frameless windows do not have. Once the window
-// manager has framed the window, the frame is centred.
+// manager has framed or placed the window, its frame is centred again.
 void CentreWhenShown(QWidget* window);
