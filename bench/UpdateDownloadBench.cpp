@@ -73,7 +73,10 @@ int Download(int argc, char* argv[])
     UpdateTransfer transfer(&network, limits);
     QObject::connect(&transfer, &UpdateTransfer::finished, &app,
                      [&] { app.exit(transfer.Succeeded() ? 0 : 1); });
-    transfer.GetFile(QUrl(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
+    QFile file(QString::fromLocal8Bit(argv[3]));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    transfer.GetFile(QUrl(QString::fromLocal8Bit(argv[2])), file.handle());
     return app.exec();
 }
 

@@ -1,21 +1,38 @@
 #include "app/FileUtils.h"
 
 #include "platform/FileVersionElf.h"
+#include "platform/Paths.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
-QString GetFileVersionText(const QString& path)
+namespace {
+QString VersionTextOf(const std::optional<QByteArray>& section)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return QString();
-    const std::optional<QByteArray> section = ReadFileVersionSection(path);
     if (!section)
         return QStringLiteral("None VerSion Supprot");
     // The section holds the text and its terminating zero.
     const qsizetype end = section->indexOf('\0');
     return QString::fromUtf8(end < 0 ? *section : section->left(end));
+}
+} // namespace
+
+QString GetFileVersionText(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    return VersionTextOf(ReadFileVersionSection(path));
+}
+
+QString GetFileVersionText(int fd)
+{
+    return VersionTextOf(ReadFileVersionSection(fd));
+}
+
+QString GetOwnVersionText()
+{
+    return VersionTextOf(ReadFileVersionSection(Paths::RunningProgramFile()));
 }
 
 void GetFileMd5Text(const QString& path, QString& digest)

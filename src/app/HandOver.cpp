@@ -43,7 +43,8 @@ bool CopyAndStart(const QString& given)
     const QString target = given.isEmpty() ? given : FileToReplace(given);
     if (!given.isEmpty() && target.isEmpty())
         return LogFailure(ELOOP);
-    const int error = CopyFileAtomically(Paths::OwnProgramPath(), target);
+    // The file this process runs from, whatever its name names by now.
+    const int error = CopyFileAtomically(Paths::RunningProgramFile(), target);
     if (error != 0)
         return LogFailure(error);
     QString digest;

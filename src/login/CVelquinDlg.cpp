@@ -9,7 +9,6 @@
 #include "login/ChineseTranslations.h"
 #include "login/FirstRunSetup.h"
 #include "login/WebFormLogin.h"
-#include "platform/Paths.h"
 #include "settings/SoundSwitch.h"
 
 #include <QApplication>
@@ -98,6 +97,7 @@ void CVelquinDlg::OnInitDialog()
 
     m_pWebForm = std::make_unique<WebFormLogin>(this);
     connect(m_pWebForm.get(), &WebFormLogin::gameAddressTaken, this, &CVelquinDlg::OnGameAddressTaken);
+    connect(m_pWebForm.get(), &WebFormLogin::updateEnded, this, &CVelquinDlg::OnUpdateEnded);
     m_pWebForm->ActivateInPlace();
 
     const QRect rc = rect();
@@ -120,7 +120,7 @@ void CVelquinDlg::OnInitDialog()
     });
 
     ApplySoundSetting();
-    m_strVersionText = GetFileVersionText(Paths::OwnProgramPath());
+    m_strVersionText = GetOwnVersionText();
 }
 
 void CVelquinDlg::PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed)
@@ -150,7 +150,17 @@ void CVelquinDlg::OnGameAddressTaken(const QString& url)
     if (!m_strGameUrl.isEmpty())
         return;
     m_strGameUrl = url;
+    // An update under way ends first, whatever the page does: the address waits
+    // for it, and goes to the game only when no new program took over.
+    if (m_pWebForm->IsUpdateRunning())
+        return;
     accept();
+}
+
+void CVelquinDlg::OnUpdateEnded()
+{
+    if (!m_strGameUrl.isEmpty() && !ProgramEnd::IsRequested())
+        accept();
 }
 
 void CVelquinDlg::OnExitQuestion()

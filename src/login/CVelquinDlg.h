@@ -12,8 +12,9 @@ class QThread;
 class WebFormLogin;
 
 // The login window: a skinned, frameless dialog showing the platform's login
-// page. It closes (accepted) once its form takes the game address from the page,
-// which GameUrl() then returns; leaving through its exit question ends the process.
+// page. It closes (accepted) once its form takes the game address from the page
+// and no update check is under way, and GameUrl() then returns that address;
+// leaving through its exit question ends the process.
 class CVelquinDlg : public QDialog
 {
     Q_OBJECT
@@ -45,6 +46,7 @@ private:
     void OnInitDialog();
     void PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed);
     void OnGameAddressTaken(const QString& url);
+    void OnUpdateEnded();
     void OnExitQuestion();
     void StartWindowDrag();
     bool BelongsToThisWindow(QObject* object) const;

@@ -2,6 +2,7 @@
 
 #include "app/GameAddress.h"
 #include "login/CVelquinDlg.h"
+#include "update/CUpdateModule.h"
 #include "update/RunUpdateCheck.h"
 
 QString g_strLoginNavUrl;
@@ -19,9 +20,15 @@ void WebFormLogin::OnDocumentComplete(const QString&)
     // (not the client's own page for an unreachable platform).
     if (!m_bUpdateStarted && !IsShowingUnreachablePage()) {
         m_bUpdateStarted = true;
-        RunUpdateCheck(m_hHostWnd);
+        m_pUpdate = RunUpdateCheck(m_hHostWnd);
+        connect(m_pUpdate, &CUpdateModule::finished, this, &WebFormLogin::updateEnded);
     }
     SetBrowserRect(m_rcPage);
+}
+
+bool WebFormLogin::IsUpdateRunning() const
+{
+    return m_pUpdate && m_pUpdate->IsRunning();
 }
 
 void WebFormLogin::OnBeforeNavigate(const QString& url, bool* cancel)

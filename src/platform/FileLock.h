@@ -8,13 +8,21 @@
 class FileLock
 {
 public:
-    // Waits until the lock is held; creates the lock file when missing.
-    explicit FileLock(const QString& path);
+    enum class Wait
+    {
+        UntilHeld,
+        // Gives up at once when another holds the lock.
+        No,
+    };
+
+    // Creates the lock file when missing (never through a link).
+    explicit FileLock(const QString& path, Wait wait = Wait::UntilHeld);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the lock file could not be opened (a missing or read-only folder).
+    // False when the lock file could not be opened (a missing or read-only
+    // folder) or, without waiting, when another holds the lock.
     bool IsHeld() const { return m_fd >= 0; }
 
 private:

@@ -32,18 +32,24 @@ std::optional<QByteArray> FindSection(Elf* elf)
 }
 } // namespace
 
-std::optional<QByteArray> ReadFileVersionSection(const QString& path)
+std::optional<QByteArray> ReadFileVersionSection(int fd)
 {
-    if (elf_version(EV_CURRENT) == EV_NONE)
-        return std::nullopt;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0 || elf_version(EV_CURRENT) == EV_NONE)
         return std::nullopt;
     std::optional<QByteArray> result;
     if (Elf* elf = elf_begin(fd, ELF_C_READ, nullptr)) {
         result = FindSection(elf);
         elf_end(elf);
     }
+    return result;
+}
+
+std::optional<QByteArray> ReadFileVersionSection(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result = ReadFileVersionSection(fd);
     ::close(fd);
     return result;
 }

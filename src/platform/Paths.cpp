@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace Paths {
 namespace {
 QString Home()
@@ -73,6 +75,20 @@ QString AutostartFolder()
 
 QString OwnProgramPath()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(RunningProgramFile()).canonicalFilePath();
+}
+
+QString RunningProgramFile()
+{
+    return QStringLiteral("/proc/self/exe");
+}
+
+bool IsRunningProgram(const QString& path)
+{
+    struct stat running = {};
+    struct stat named = {};
+    return ::stat(QFile::encodeName(RunningProgramFile()).constData(), &running) == 0 &&
+           ::lstat(QFile::encodeName(path).constData(), &named) == 0 && running.st_dev == named.st_dev &&
+           running.st_ino == named.st_ino;
 }
 } // namespace Paths

@@ -16,4 +16,9 @@ QString CacheFolder();
 QString IconThemeFolder();
 // Full path of the running program file.
 QString OwnProgramPath();
+// A name that opens the running program's own file, even once its path was
+// removed or given to another file.
+QString RunningProgramFile();
+// Whether `path` (a link not followed) is the running program's file.
+bool IsRunningProgram(const QString& path);
 } // namespace Paths

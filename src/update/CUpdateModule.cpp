@@ -2,6 +2,7 @@
 
 #include "app/FileUtils.h"
 #include "app/UpdateLog.h"
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "update/UpdateStatement.h"
 #include "update/UpdateTransfer.h"
@@ -14,6 +15,8 @@
 #include <QNetworkProxyFactory>
 #include <QProcess>
 
+#include <cstring>
+
 namespace {
 const QString kSeparator = QStringLiteral("=====================");
 
@@ -24,15 +27,16 @@ QString WithoutTrailingSlash(QString base)
     return base;
 }
 
-QByteArray Sha256Hex(const QString& path)
+QString ErrorText(int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Kept until the process ends: no other client removes the file it runs from.
+void HoldForLife(std::unique_ptr<FileLock> lock)
+{
+    static std::unique_ptr<FileLock> held;
+    held = std::move(lock);
 }
 } // namespace
 
@@ -66,13 +70,30 @@ CUpdateModule::CUpdateModule(const QString& cacheName, const QString& platformFo
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     const QString appData = Paths::AppDataFolder();
-    const QString cacheFolder = appData + QStringLiteral("/cache");
-    QDir().mkpath(cacheFolder);
-    m_strCacheFile = cacheFolder + cacheName;
-    // A leftover of an earlier run is never resumed nor run.
-    QFile::remove(m_strCacheFile);
+    m_strCacheFolder = appData + QStringLiteral("/cache");
+    m_strCacheFile = m_strCacheFolder + cacheName;
     m_strPlatformFolder = platformFolder;
     m_strTargetPath = appData + platformFolder + QFileInfo(Paths::OwnProgramPath()).fileName();
+    m_strSkipReason = ClaimCache();
+}
+
+QString CUpdateModule::ClaimCache()
+{
+    // The folder is the user's alone: no one else can put a name into it.
+    if (const int error = ExclusiveFile::MakePrivateFolder(m_strCacheFolder))
+        return QStringLiteral("the cache folder cannot be made private: ") + ErrorText(error);
+    auto lock = std::make_unique<FileLock>(m_strCacheFile + QStringLiteral(".lock"), FileLock::Wait::No);
+    if (!lock->IsHeld())
+        return QStringLiteral("another client is updating");
+    // A downloaded program whose hand-over failed runs as the client: it keeps its file.
+    if (Paths::IsRunningProgram(m_strCacheFile)) {
+        HoldForLife(std::move(lock));
+        return QStringLiteral("version %1 runs from the update cache").arg(GetOwnVersionText());
+    }
+    m_lock = std::move(lock);
+    // A leftover of an earlier run is never resumed nor run.
+    QFile::remove(m_strCacheFile);
+    return QString();
 }
 
 CUpdateModule::~CUpdateModule()
@@ -82,7 +103,7 @@ CUpdateModule::~CUpdateModule()
     if (m_transfer)
         m_transfer->Abort();
     WriteUpdateLog(QStringLiteral("Update abandoned: the login window closed"));
-    QFile::remove(m_strCacheFile);
+    m_cache.Remove();
 }
 
 UpdateTransfer* CUpdateModule::NewTransfer()
@@ -95,7 +116,12 @@ UpdateTransfer* CUpdateModule::NewTransfer()
 
 void CUpdateModule::Start(const QString& apiBase, const QString& query)
 {
-    const QString version = GetFileVersionText(Paths::OwnProgramPath());
+    if (!m_strSkipReason.isEmpty()) {
+        WriteUpdateLog(QStringLiteral("Update skipped: ") + m_strSkipReason);
+        WriteUpdateLog(kSeparator);
+        return Finish();
+    }
+    const QString version = GetOwnVersionText();
     WriteUpdateLog(WithoutTrailingSlash(apiBase) + u'\\' + query + version);
     connect(this, &CUpdateModule::versionChecked, this, [this](bool available) {
         if (available)
@@ -161,23 +187,27 @@ void CUpdateModule::DownloadAndRun(const QString& url)
     // Without a key nothing could be verified, so nothing is fetched.
     if (m_settings.publicKeyBase64.isEmpty())
         return Refuse(QStringLiteral("no update key is built in"));
+    if (!m_lock)
+        return Refuse(m_strSkipReason);
+    // Never through what another program may have put at the name meanwhile.
+    if (const int error = m_cache.Create(m_strCacheFolder, QFileInfo(m_strCacheFile).fileName()))
+        return Refuse(QStringLiteral("the cache file cannot be made afresh: ") + ErrorText(error));
     Q_EMIT downloadStarted();
     UpdateTransfer* transfer = NewTransfer();
     connect(transfer, &UpdateTransfer::progress, this, &CUpdateModule::progress);
     connect(transfer, &UpdateTransfer::finished, this, &CUpdateModule::OnProgramDownloaded);
-    transfer->GetFile(m_programUrl, m_strCacheFile);
+    transfer->GetFile(m_programUrl, m_cache.Descriptor());
 }
 
 void CUpdateModule::OnProgramDownloaded()
 {
     if (!m_transfer->Succeeded()) {
-        QFile::remove(m_strCacheFile);
+        m_cache.Remove();
         return Finish();
     }
     WriteUpdateLog(QString::asprintf("Finish download,file size=%ld", long(m_transfer->TotalBytes())));
-    QString md5;
-    GetFileMd5Text(m_strCacheFile, md5);
-    WriteUpdateLog(QStringLiteral("Finish download,file md5=") + md5);
+    WriteUpdateLog(QStringLiteral("Finish download,file md5=") +
+                   QString::fromLatin1(m_cache.HashHex(QCryptographicHash::Md5)));
 
     // The statement sits beside the program: "<download URL>.sig".
     const QUrl statementUrl(m_programUrl.toString(QUrl::FullyEncoded) + QStringLiteral(".sig"));
@@ -196,8 +226,12 @@ void CUpdateModule::OnStatementDownloaded()
         return Refuse(reason);
     WriteUpdateLog(QStringLiteral("Update statement verified,version=") +
                    ParseUpdateStatement(text)->version);
-    if (!LaunchHandOver(m_strCacheFile, m_strTargetPath)) {
-        QFile::remove(m_strCacheFile);
+    // What starts is the very file that was checked, whatever its name names by now.
+    const QString program = m_cache.PrepareToRun();
+    if (program.isEmpty())
+        return Refuse(QStringLiteral("the downloaded program cannot be made runnable"));
+    if (!LaunchHandOver(program, m_strTargetPath)) {
+        m_cache.Remove();
         Finish();
     }
 }
@@ -213,28 +247,32 @@ QString CUpdateModule::CheckProgram(const QByteArray& statementText) const
         return QStringLiteral("malformed update statement");
     if (!VerifyUpdateStatement(*statement, m_settings.publicKeyBase64))
         return QStringLiteral("bad signature on the update statement");
-    const QString running = GetFileVersionText(Paths::OwnProgramPath());
+    const auto offered = *ParseVersionNumbers(statement->version);
+    const QString running = GetOwnVersionText();
     const auto runningNumbers = ParseVersionNumbers(running);
-    if (!runningNumbers ||
-        CompareVersionNumbers(*ParseVersionNumbers(statement->version), *runningNumbers) <= 0)
+    if (!runningNumbers || CompareVersionNumbers(offered, *runningNumbers) <= 0)
         return QStringLiteral("version %1 is not newer than %2").arg(statement->version, running);
-    const qint64 size = QFileInfo(m_strCacheFile).size();
+    // The hand-over replaces the data folder's copy: never with an older one.
+    const QString installed = GetFileVersionText(m_strTargetPath);
+    const auto installedNumbers = ParseVersionNumbers(installed);
+    if (installedNumbers && CompareVersionNumbers(offered, *installedNumbers) < 0)
+        return QStringLiteral("version %1 is older than the installed %2").arg(statement->version, installed);
+    const qint64 size = m_cache.Size();
     if (size != statement->size)
         return QStringLiteral("size %1 differs from the signed size %2").arg(size).arg(statement->size);
-    if (Sha256Hex(m_strCacheFile) != statement->sha256Hex)
+    if (m_cache.HashHex(QCryptographicHash::Sha256) != statement->sha256Hex)
         return QStringLiteral("SHA-256 differs from the signed one");
-    const QString fileVersion = GetFileVersionText(m_strCacheFile);
+    const QString fileVersion = GetFileVersionText(m_cache.Descriptor());
     if (fileVersion != statement->version)
         return QStringLiteral("program version %1 differs from the signed %2")
             .arg(fileVersion, statement->version);
     return QString();
 }
 
-bool CUpdateModule::LaunchHandOver(const QString& cacheFile, const QString& targetPath)
+bool CUpdateModule::LaunchHandOver(const QString& program, const QString& targetPath)
 {
-    QFile::setPermissions(cacheFile, QFile::permissions(cacheFile) | QFile::ExeOwner | QFile::ExeUser);
     // "-d <target>": the new program copies itself over the target and starts it.
-    if (!QProcess::startDetached(cacheFile, {QStringLiteral("-d"), targetPath})) {
+    if (!QProcess::startDetached(program, {QStringLiteral("-d"), targetPath})) {
         WriteUpdateLog(QStringLiteral("Update failure: the downloaded program did not start"));
         return false;
     }
@@ -251,14 +289,14 @@ void CUpdateModule::Cancel()
     if (m_transfer)
         m_transfer->Abort();
     WriteUpdateLog(QStringLiteral("Update cancelled by the player"));
-    QFile::remove(m_strCacheFile);
+    m_cache.Remove();
     Finish();
 }
 
 void CUpdateModule::Refuse(const QString& reason)
 {
     WriteUpdateLog(QStringLiteral("Update refused: ") + reason);
-    QFile::remove(m_strCacheFile);
+    m_cache.Remove();
     Finish();
 }
 

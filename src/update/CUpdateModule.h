@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ExclusiveFile.h"
 #include "update/UpdateSettings.h"
 
 #include <QObject>
@@ -7,6 +8,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class FileLock;
 class QNetworkAccessManager;
 class UpdateTransfer;
 
@@ -14,13 +18,15 @@ class UpdateTransfer;
 // into the cache file, checks its signed statement and hands over to it. Every
 // step runs asynchronously and leaves its line in the update log; finished()
 // tells that the check ended without a hand-over. Destroying the module
-// abandons the check and removes what it downloaded.
+// abandons the check and removes what it downloaded. One check at a time runs
+// per data folder: a client that finds another one's check under way, or that
+// runs from the cache file itself, skips its own.
 class CUpdateModule : public QObject
 {
     Q_OBJECT
 public:
     // `cacheName` and `platformFolder` are the texts of the cache file name and
-    // the platform folder; the old cache file is deleted here.
+    // the platform folder; the cache is claimed and the old cache file deleted here.
     CUpdateModule(const QString& cacheName, const QString& platformFolder, const UpdateSettings& settings,
                   QObject* parent = nullptr);
     ~CUpdateModule() override;
@@ -39,9 +45,11 @@ public:
     void DownloadAndRun(const QString& url);
     // Starts the downloaded program in its hand-over mode and ends the process;
     // returns (false) only when the program could not be started.
-    bool LaunchHandOver(const QString& cacheFile, const QString& targetPath);
+    bool LaunchHandOver(const QString& program, const QString& targetPath);
     // The player gave up waiting: stop, remove the download, finish.
     void Cancel();
+    // From Start() until finished() or a hand-over.
+    bool IsRunning() const { return m_busy; }
 
     QString m_strVersionUrl;
     QString m_strCacheFile;
@@ -58,6 +66,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // Empty when this process may update through the cache, else why not.
+    QString ClaimCache();
     void OnProgramDownloaded();
     void OnStatementDownloaded();
     // Empty when the cache file may run, else why not.
@@ -67,6 +77,10 @@ private:
     UpdateTransfer* NewTransfer();
 
     UpdateSettings m_settings;
+    QString m_strCacheFolder;
+    QString m_strSkipReason;
+    std::unique_ptr<FileLock> m_lock;
+    ExclusiveFile m_cache;
     QNetworkAccessManager* m_network;
     QPointer<UpdateTransfer> m_transfer;
     QUrl m_programUrl;

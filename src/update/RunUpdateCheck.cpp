@@ -41,7 +41,7 @@ QProgressDialog* MakeProgressDialog(QWidget* window)
 }
 } // namespace
 
-void RunUpdateCheck(QWidget* window, const UpdateSettings& settings)
+CUpdateModule* RunUpdateCheck(QWidget* window, const UpdateSettings& settings)
 {
     TrimUpdateLog();
     auto* module = new CUpdateModule(Texts::Text(Texts::UpdateCacheName), Texts::Text(Texts::PlatformFolder),
@@ -80,4 +80,5 @@ void RunUpdateCheck(QWidget* window, const UpdateSettings& settings)
         });
     }
     module->Start(Texts::Text(Texts::ApiBaseUrl), Texts::Text(Texts::VersionQuery));
+    return module;
 }

@@ -60,10 +60,10 @@ void UpdateTransfer::GetText(const QUrl& url, qint64 maxBytes, const QString& wh
     Start(url);
 }
 
-void UpdateTransfer::GetFile(const QUrl& url, const QString& path)
+void UpdateTransfer::GetFile(const QUrl& url, int fd)
 {
     m_toFile = true;
-    m_path = path;
+    m_fd = fd;
     Start(url);
 }
 
@@ -121,8 +121,7 @@ void UpdateTransfer::OnHeaders()
 
     m_total = AnnouncedLength(m_reply);
     WriteUpdateLog(QString::asprintf("Content length:%ld", long(m_total)));
-    m_file.setFileName(m_path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!m_file.open(m_fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle))
         return Fail(QStringLiteral("cannot open the cache file: ") + m_file.errorString());
     m_have = m_file.size();
     if (m_have == m_total) {

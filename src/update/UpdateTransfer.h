@@ -14,7 +14,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // One HTTP GET of the update, into memory (version answer, statement) or into
-// the cache file (program), under the connect, idle, rate and size limits.
+// a file open at a descriptor (program), under the connect, idle, rate and size limits.
 // Writes the update-log lines of the transfer itself: the status line, the
 // length lines of a download and the reason of every stop. Ends with finished().
 class UpdateTransfer : public QObject
@@ -27,9 +27,10 @@ public:
     // Reads the body into memory; a body longer than `maxBytes` fails (the log
     // names it `what`). A status of 400 or more gives an empty body and success.
     void GetText(const QUrl& url, qint64 maxBytes, const QString& what);
-    // Appends the body to `path`; succeeds only when the file then holds exactly
-    // the announced Content-Length. A status of 400 or more fails.
-    void GetFile(const QUrl& url, const QString& path);
+    // Appends the body to the file open for writing at `fd` (left open);
+    // succeeds only when the file then holds exactly the announced
+    // Content-Length. A status of 400 or more fails.
+    void GetFile(const QUrl& url, int fd);
     // Stops without a log line; finished() is not emitted.
     void Abort();
 
@@ -58,7 +59,7 @@ private:
     bool m_toFile = false;
     qint64 m_maxBytes = 0;
     QString m_what;
-    QString m_path;
+    int m_fd = -1;
     QFile m_file;
     bool m_headersSeen = false;
     bool m_ended = false;
