@@ -42,8 +42,12 @@ const char* const kSiteHeader =
 <nav><a href="/html/solvane/">官网首页</a><a href="/link/pay?gid=sv">充值中心</a><a href="/guest/c/sv/login.php">登录</a></nav></header>)HTML";
 } // namespace
 
-std::string LoginPage()
+std::string LoginPage(int autoLoginSeconds)
 {
+    const std::string autoLogin =
+        autoLoginSeconds < 0 ? std::string()
+                             : "\n<script>addEventListener('load', function () { setTimeout(startLogin, " +
+                                   std::to_string(autoLoginSeconds * 1000) + "); });</script>";
     return Document("VELT 游戏平台 - Solvane 登录", R"HTML(
 html,body{width:619px;height:380px;overflow:hidden}
 body{position:relative;user-select:none;background:radial-gradient(circle at 20% 30%,#3a5bd9 0,#1b2a6b 45%,#0b1233 100%)}
@@ -109,7 +113,7 @@ function startLogin() {
   // A client that cancels the game-code step keeps this page: send it on to the game itself.
   setTimeout(function () { location.href = game; }, 300);
 }
-</script>)HTML");
+</script>)HTML" + autoLogin);
 }
 
 std::string GamePage()

@@ -7,7 +7,8 @@
 namespace DemoPages {
 // Login page of the game, 619 x 380 pixels. Its 登录 button goes through the
 // game-code address and then, a moment later, straight to the game address.
-std::string LoginPage();
+// With `autoLoginSeconds` of 0 or more the page logs in by itself that long after loading.
+std::string LoginPage(int autoLoginSeconds = -1);
 // The playable game behind the game address.
 std::string GamePage();
 // Server list page, 419 x 388 pixels, with a "closebtn" element.

@@ -136,8 +136,8 @@ bool DemoServer::Run()
 
 void DemoServer::AddPages()
 {
-    m_server.Get("/guest/c/sv/login.php", [](const httplib::Request&, httplib::Response& response) {
-        ServeHtml(response, DemoPages::LoginPage());
+    m_server.Get("/guest/c/sv/login.php", [this](const httplib::Request&, httplib::Response& response) {
+        ServeHtml(response, DemoPages::LoginPage(m_autoLoginSeconds));
     });
     m_server.Get("/guest/c/sv/play_gamecode.php",
                  [](const httplib::Request& request, httplib::Response& response) {

@@ -17,6 +17,9 @@ public:
     // sent at `kibPerSecond` (0: as fast as it goes) so that a player can watch it.
     void OfferUpdate(const std::string& folder, const std::string& version, int kibPerSecond);
 
+    // The login page logs in by itself `seconds` after it has loaded; -1: never.
+    void SetAutoLogin(int seconds) { m_autoLoginSeconds = seconds; }
+
     // Binds 127.0.0.1:port (0 picks a free port). Returns the port, or -1.
     int Bind(int port);
     // Serves until the process ends.
@@ -35,4 +38,5 @@ private:
     std::string m_updateFolder;
     std::string m_updateVersion;
     int m_updateKibPerSecond = 0;
+    int m_autoLoginSeconds = -1;
 };

@@ -1,11 +1,13 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N] [--update-dir DIR [--update-version V] [--update-rate KIB]]
+//   velt-demo-platform [--port N] [--auto-login S] [--update-dir DIR [--update-version V] [--update-rate
+//   KIB]]
 //
 // With --update-dir the version interface offers DIR/velquin (signed by
 // DIR/velquin.sig) as version V (default: the version it was built with) to
 // clients older than that, sent at KIB kibibytes per second (default 0: as fast
-// as it goes).
+// as it goes). With --auto-login the login page logs in by itself S seconds
+// after it has loaded, as the platform's automatic login does.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -33,7 +35,8 @@ int Usage()
 {
     std::fprintf(
         stderr,
-        "usage: velt-demo-platform [--port N] [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
+        "usage: velt-demo-platform [--port N] [--auto-login S] [--update-dir DIR [--update-version V] "
+        "[--update-rate KIB]]\n"
         "       (N = 0 picks a free port)\n");
     return 2;
 }
@@ -45,6 +48,7 @@ int main(int argc, char* argv[])
     std::string updateDir;
     std::string updateVersion = DEMO_UPDATE_VERSION;
     int updateRate = 0;
+    int autoLogin = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && ParsePort(argv[i + 1], port))
             ++i;
@@ -55,11 +59,15 @@ int main(int argc, char* argv[])
         else if (std::strcmp(argv[i], "--update-rate") == 0 && i + 1 < argc &&
                  ParsePort(argv[i + 1], updateRate))
             ++i;
+        else if (std::strcmp(argv[i], "--auto-login") == 0 && i + 1 < argc &&
+                 ParsePort(argv[i + 1], autoLogin))
+            ++i;
         else
             return Usage();
     }
 
     DemoServer server;
+    server.SetAutoLogin(autoLogin);
     if (!updateDir.empty())
         server.OfferUpdate(updateDir, updateVersion, updateRate);
     const int bound = server.Bind(port);
