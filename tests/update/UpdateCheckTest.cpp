@@ -11,10 +11,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -49,6 +53,18 @@ QByteArray Statement(const QByteArray& program, const QString& version = "1.0.1.
 QByteArray FakeProgram()
 {
     return TestEnvironment::ReadFile(QStringLiteral(FAKE_PROGRAM));
+}
+
+// Where a hand-over would install: the data folder's copy of this program.
+QString InstalledCopy()
+{
+    return Paths::AppDataFolder() + "/VELT/" + QFileInfo(Paths::OwnProgramPath()).fileName();
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 QStringList LogLines()
@@ -101,8 +117,17 @@ protected:
         return settings;
     }
 
+    // What another program does while a check runs: right after it began
+    // (its first log line is written), and at every turn of the event loop.
+    struct Meddling
+    {
+        std::function<void()> afterStart;
+        std::function<void()> meanwhile;
+    };
+
     // Runs a whole check against `server`; true when it ended (finished or exit).
-    bool RunCheck(ScriptedHttpServer& server, const UpdateSettings& settings, const QString& base = {})
+    bool RunCheck(ScriptedHttpServer& server, const UpdateSettings& settings, const QString& base = {},
+                  const Meddling& meddling = {})
     {
         m_exited = false;
         m_finished = false;
@@ -110,7 +135,21 @@ protected:
                              settings);
         QObject::connect(&module, &CUpdateModule::finished, [this] { m_finished = true; });
         module.Start(base.isEmpty() ? server.Url("") : base, kQuery);
-        return WaitFor([this] { return m_finished || m_exited; });
+        if (meddling.afterStart)
+            meddling.afterStart();
+        return WaitFor([&] {
+            if (meddling.meanwhile)
+                meddling.meanwhile();
+            return m_finished || m_exited;
+        });
+    }
+
+    // The check ended by handing over to the offered program, which noted its command line.
+    void ExpectHandedOver()
+    {
+        EXPECT_TRUE(m_exited) << LogLines().join('\n').toStdString();
+        ASSERT_TRUE(WaitFor([] { return QFileInfo::exists(HandOverNote()); }));
+        EXPECT_EQ(TestEnvironment::ReadFile(HandOverNote()), "-d " + InstalledCopy().toUtf8());
     }
 
     // The version interface offers /prog with its statement /prog.sig.
@@ -207,11 +246,7 @@ TEST_F(UpdateCheckTest, VerifiedUpdateHandsOverAndEnds)
     // A line break after the address, as many servers send it.
     server.Set("/clientversion2.php", ScriptedHttpServer::Text((server.Url("/prog") + "\n").toUtf8()));
     ASSERT_TRUE(RunCheck(server, Settings()));
-    EXPECT_TRUE(m_exited);
-
-    const QString target = Paths::AppDataFolder() + "/VELT/" + QFileInfo(Paths::OwnProgramPath()).fileName();
-    ASSERT_TRUE(WaitFor([] { return QFileInfo::exists(HandOverNote()); }));
-    EXPECT_EQ(TestEnvironment::ReadFile(HandOverNote()), "-d " + target.toUtf8());
+    ExpectHandedOver();
     EXPECT_TRUE(QFileInfo(CacheFile()).isExecutable());
     QString md5;
     GetFileMd5Text(CacheFile(), md5);
@@ -377,6 +412,243 @@ TEST_F(UpdateCheckTest, CancelAndAbandonRemoveTheDownload)
             module.reset();
             EXPECT_EQ(LogLines().last(), "Update abandoned: the login window closed");
         }
+        EXPECT_FALSE(QFileInfo::exists(CacheFile()));
+    }
+}
+
+// Another program of the player's account aims the cache file's name elsewhere
+// once the check has begun, or swaps in a program of its own once the download
+// is checked: the download never goes through a link, and what runs is
+// exactly the program that was checked.
+TEST_F(UpdateCheckTest, TheDownloadIsMadeAfreshAndWhatRunsIsWhatWasChecked)
+{
+    const QByteArray program = FakeProgram();
+    const QString aimedAt = TestEnvironment::Home() + "/aimed-at";
+    const auto plantLink = [&] { ASSERT_TRUE(QFile::link(aimedAt, CacheFile())); };
+    bool swapped = false;
+    const auto swapInImpostor = [&] {
+        if (swapped || !LogLines().join('\n').contains("Finish download,file md5="))
+            return;
+        swapped = true;
+        QFile::remove(CacheFile());
+        TestEnvironment::WriteFile(CacheFile(), "#!/bin/sh\necho impostor >\"$HOME/handover.txt\"\n");
+        QFile::setPermissions(CacheFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    struct Case
+    {
+        const char* name;
+        std::optional<QByteArray> aimedAtText; // none: the link dangles
+        Meddling meddling;
+    };
+    const Case cases[] = {
+        {"link to a file holding text", QByteArray("the player's notes\n"), {plantLink, {}}},
+        {"link to an empty file", QByteArray(), {plantLink, {}}},
+        {"link to nothing", std::nullopt, {plantLink, {}}},
+        {"program swapped after the check", std::nullopt, {{}, swapInImpostor}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment::ClearHome();
+        TestEnvironment::MakeResFolder();
+        swapped = false;
+        // A cache folder that others could enter, as an older client left it.
+        QDir().mkpath(QFileInfo(CacheFile()).path());
+        ::chmod(QFile::encodeName(QFileInfo(CacheFile()).path()).constData(), 0755);
+        if (c.aimedAtText) {
+            TestEnvironment::WriteFile(aimedAt, *c.aimedAtText);
+            ::chmod(QFile::encodeName(aimedAt).constData(), 0644);
+        }
+        ScriptedHttpServer server;
+        // The statement arrives slowly: time for the swap.
+        Route statement = ScriptedHttpServer::Text(Statement(program));
+        statement.mode = Route::Body::Drip;
+        statement.dripBytes = 40;
+        statement.dripMs = 50;
+        Offer(server, ScriptedHttpServer::Text(program), QByteArray());
+        server.Set("/prog.sig", statement);
+        ASSERT_TRUE(RunCheck(server, Settings(), {}, c.meddling));
+        ExpectHandedOver();
+        EXPECT_EQ(ModeOf(QFileInfo(CacheFile()).path()), mode_t(0700));
+        if (c.aimedAtText) {
+            EXPECT_EQ(TestEnvironment::ReadFile(aimedAt), *c.aimedAtText);
+            EXPECT_EQ(ModeOf(aimedAt), mode_t(0644));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(aimedAt));
+        }
+        if (c.meddling.meanwhile) {
+            EXPECT_TRUE(swapped);
+        }
+    }
+}
+
+// Two clients of one data folder: the second skips its check while the first
+// one's download runs, and leaves that download alone.
+TEST_F(UpdateCheckTest, OneCheckAtATimePerDataFolder)
+{
+    ScriptedHttpServer server;
+    const QByteArray program = FakeProgram();
+    Route drip = ScriptedHttpServer::Text(program);
+    drip.mode = Route::Body::Drip;
+    drip.dripBytes = int(program.size() / 40);
+    drip.dripMs = 50;
+    Offer(server, drip, Statement(program));
+
+    CUpdateModule first(Texts::Text(Texts::UpdateCacheName), Texts::Text(Texts::PlatformFolder), Settings());
+    qint64 received = 0;
+    QObject::connect(&first, &CUpdateModule::progress, [&](qint64 bytes, qint64) { received = bytes; });
+    first.Start(server.Url(""), kQuery);
+    ASSERT_TRUE(WaitFor([&] { return received > 0; }));
+    {
+        CUpdateModule second(Texts::Text(Texts::UpdateCacheName), Texts::Text(Texts::PlatformFolder),
+                             Settings());
+        bool finished = false;
+        QObject::connect(&second, &CUpdateModule::finished, [&] { finished = true; });
+        second.Start(server.Url(""), kQuery);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
+                  (QStringList{"Update skipped: another client is updating", kSeparator}));
+    }
+    ASSERT_TRUE(WaitFor([&] { return m_exited; }));
+    ExpectHandedOver();
+    EXPECT_EQ(server.Requests().count("/clientversion2.php?g=sv&p=VELT&v=1.0.0.9"), 1);
+}
+
+TEST_F(UpdateCheckTest, ACacheFolderOfAnotherUserIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QString folder = QFileInfo(CacheFile()).path();
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    ScriptedHttpServer server;
+    const QByteArray program = FakeProgram();
+    Offer(server, ScriptedHttpServer::Text(program), Statement(program));
+    ASSERT_TRUE(RunCheck(server, Settings()));
+    EXPECT_TRUE(m_finished);
+    EXPECT_EQ(LogLines().first(),
+              "Update skipped: the cache folder cannot be made private: Operation not permitted");
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_EQ(ModeOf(folder), mode_t(0777));
+}
+
+// The player runs an older program from elsewhere while the data folder holds
+// a newer copy: an update between the two would roll that copy back.
+TEST_F(UpdateCheckTest, NeverReplacesTheInstalledCopyWithAnOlderOne)
+{
+    const QByteArray program = FakeProgram();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> install;
+        bool handsOver;
+    };
+    const Case cases[] = {
+        {"installed 1.0.2.0",
+         [] { TestEnvironment::WriteFile(InstalledCopy(), TestEnvironment::ReadFile(FAKE_PROGRAM_LATER)); },
+         false},
+        {"installed 1.0.1.0, the offered version",
+         [&] { TestEnvironment::WriteFile(InstalledCopy(), program); }, true},
+        {"nothing installed", [] {}, true},
+        {"a file without a version installed", [] { TestEnvironment::WriteFile(InstalledCopy(), "text"); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment::ClearHome();
+        TestEnvironment::MakeResFolder();
+        c.install();
+        const QByteArray installed = TestEnvironment::ReadFile(InstalledCopy());
+        ScriptedHttpServer server;
+        Offer(server, ScriptedHttpServer::Text(program), Statement(program));
+        ASSERT_TRUE(RunCheck(server, Settings()));
+        if (c.handsOver) {
+            ExpectHandedOver();
+            continue;
+        }
+        EXPECT_TRUE(m_finished);
+        EXPECT_FALSE(m_exited);
+        EXPECT_EQ(LogLines().last(), "Update refused: version 1.0.1.0 is older than the installed 1.0.2.0");
+        EXPECT_EQ(TestEnvironment::ReadFile(InstalledCopy()), installed);
+        EXPECT_FALSE(QFileInfo::exists(CacheFile()));
+    }
+}
+
+// Each limit of the download, met just inside (the update goes through) and
+// just outside (it stops), so that a limit that drifted shows.
+TEST_F(UpdateCheckTest, DownloadLimitsHoldJustInsideAndStopJustOutside)
+{
+    const QByteArray program = FakeProgram();
+    // The slowest accepted pace: a sixth of the program per second, so that a
+    // download at it spans more than two windows of two seconds.
+    const qint64 slowest = program.size() / 6;
+    constexpr int kDripMs = 50;
+    const auto paced = [&](double ratio) {
+        Route route = ScriptedHttpServer::Text(program);
+        route.mode = Route::Body::Drip;
+        route.dripMs = kDripMs;
+        route.dripBytes = int(slowest * ratio * kDripMs / 1000);
+        return route;
+    };
+    // Offers /r0, which redirects `count` times before /prog answers.
+    const auto redirected = [&](ScriptedHttpServer& server, int count) {
+        server.Set("/clientversion2.php", ScriptedHttpServer::Text(server.Url("/r0").toUtf8()));
+        for (int i = 0; i < count; ++i) {
+            Route hop = ScriptedHttpServer::Text("", 302);
+            hop.location = server.Url(i + 1 == count ? "/prog" : QString("/r%1").arg(i + 1)).toUtf8();
+            server.Set(QString("/r%1").arg(i), hop);
+        }
+        server.Set("/prog", ScriptedHttpServer::Text(program));
+        server.Set("/r0.sig", ScriptedHttpServer::Text(Statement(program)));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScriptedHttpServer&)> serve;
+        std::function<void(UpdateSettings&)> tune;
+        QString refusal; // empty: hands over
+    };
+    const auto cap = [&](qint64 bytes) {
+        return [bytes](UpdateSettings& u) { u.limits.maxProgramBytes = bytes; };
+    };
+    const auto pace = [&](UpdateSettings& u) {
+        u.limits.minBytesPerSecond = slowest;
+        u.limits.slowWindowMs = 2000;
+    };
+    const auto whole = [&](ScriptedHttpServer& s) {
+        Offer(s, ScriptedHttpServer::Text(program), Statement(program));
+    };
+    const Case cases[] = {
+        {"size at the cap", whole, cap(program.size()), {}},
+        {"size a byte over the cap", whole, cap(program.size() - 1),
+         QString("Update refused: Content length over the limit of %1 bytes").arg(program.size() - 1)},
+        {"five redirects", [&](auto& s) { redirected(s, 5); }, {}, {}},
+        {"six redirects", [&](auto& s) { redirected(s, 6); }, {}, "Try Download File Exception"},
+        {"pace a little above the slowest",
+         [&](auto& s) { Offer(s, paced(1.4), Statement(program)); },
+         pace,
+         {}},
+        {"pace a little below the slowest", [&](auto& s) { Offer(s, paced(0.6), Statement(program)); }, pace,
+         QString("Transfer slower than %1 bytes/s for 2 s").arg(slowest)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment::ClearHome();
+        TestEnvironment::MakeResFolder();
+        ScriptedHttpServer server;
+        c.serve(server);
+        UpdateSettings settings = Settings();
+        if (c.tune)
+            c.tune(settings);
+        ASSERT_TRUE(RunCheck(server, settings));
+        if (c.refusal.isEmpty()) {
+            ExpectHandedOver();
+            continue;
+        }
+        EXPECT_FALSE(m_exited);
+        const QStringList lines = LogLines();
+        // An exception logs its message after the marker line.
+        EXPECT_TRUE(lines.mid(lines.size() - 2).contains(c.refusal)) << lines.join('\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(CacheFile()));
     }
 }
