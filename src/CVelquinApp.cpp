@@ -75,6 +75,9 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The window class that desktops group and match windows by: the same
+    // whatever the program file is called (a downloaded update runs as VELTtmp).
+    QCoreApplication::setApplicationName(QStringLiteral("velquin"));
     // Qt's own connection keeps the X server up from here.
     display.reset();
     // Every window, dialogs and message boxes included, shows the program's icon.

@@ -22,8 +22,10 @@ QString ClientProcess::Program()
     return QStringLiteral(VELQUIN_BINARY_DIR "/velquin");
 }
 
-bool ClientProcess::Start(const QString& display, const QString& webBase)
+bool ClientProcess::MakeHome()
 {
+    if (m_home)
+        return m_home->isValid();
     m_home = std::make_unique<QTemporaryDir>(TestEnvironment::Home() + QStringLiteral("/client-XXXXXX"));
     if (!m_home->isValid())
         return false;
@@ -34,6 +36,15 @@ bool ClientProcess::Start(const QString& display, const QString& webBase)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_outputFile = home + QStringLiteral("/client-output.txt");
+    return true;
+}
+
+bool ClientProcess::Start(const QString& display, const QString& webBase, const Options& options)
+{
+    if (!MakeHome())
+        return false;
+    const QString home = m_home->path();
+    const QString runtime = home + QStringLiteral("/.runtime");
 
     // Only what the client needs: no session bus (the tray icon is then the
     // XEmbed one a tray host docks), no proxy, no display but the private one.
@@ -48,7 +59,8 @@ bool ClientProcess::Start(const QString& display, const QString& webBase)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("VELQUIN_WEB_BASE"), webBase);
-    environment.insert(QStringLiteral("VELQUIN_API_BASE"), QStringLiteral("http://127.0.0.1:9/"));
+    environment.insert(QStringLiteral("VELQUIN_API_BASE"),
+                       options.apiBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9/") : options.apiBase);
     // The standard title strip and drop-down, whatever the build's default.
     environment.insert(QStringLiteral("VELQUIN_EXTRAS"), QStringLiteral("0"));
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
@@ -86,7 +98,7 @@ bool ClientProcess::Start(const QString& display, const QString& webBase)
         // Gone with the test program too, should it die without cleaning up.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
-    m_process.start(Program(), {});
+    m_process.start(options.program.isEmpty() ? Program() : options.program, options.arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     m_pid = m_process.processId();
@@ -141,6 +153,11 @@ QString ClientProcess::OutputTail(int lines) const
 QString ClientProcess::Home() const
 {
     return m_home ? m_home->path() : QString();
+}
+
+QString ClientProcess::DataHome() const
+{
+    return Home() + QStringLiteral("/.local/share");
 }
 
 QString ClientProcess::CacheFolder() const

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -18,8 +19,20 @@ public:
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
+    struct Options
+    {
+        // Empty: build/velquin.
+        QString program;
+        QStringList arguments;
+        // The interface server; empty: a closed port, so no update is found.
+        QString apiBase;
+    };
+
+    // Makes the fresh home (once), so that a test can put files into it before
+    // the start. False when it could not be made.
+    bool MakeHome();
     // Starts the client on `display` (":7") against `webBase` ("http://127.0.0.1:port").
-    bool Start(const QString& display, const QString& webBase);
+    bool Start(const QString& display, const QString& webBase, const Options& options = {});
 
     qint64 Pid() const;
     bool IsRunning();
@@ -35,6 +48,8 @@ public:
     QString OutputTail(int lines = 30) const;
 
     QString Home() const;
+    // $XDG_DATA_HOME: the data folder VELT and the update cache lie in it.
+    QString DataHome() const;
     // $XDG_CACHE_HOME/VELT: the web cache that cache cleaning empties.
     QString CacheFolder() const;
 

@@ -17,7 +17,6 @@ namespace {
 // The login page's 登录 button: the page starts at (16, 18) of the login
 // window, the button's centre is at (462, 242) of the page.
 const QPoint kLoginButton(16 + 462, 18 + 242);
-const QString kGamePageRequest = QStringLiteral("GET /sv/game.php?mode=clientwindow");
 constexpr int kLoginClickIntervalMs = 300;
 
 struct ButtonPlace
@@ -100,13 +99,30 @@ void PlayerSession::TearDown()
     WaitFor([this] { return ClientWindows().isEmpty() && !TrayIcon(); }, 5000);
 }
 
-void PlayerSession::StartClient()
+void PlayerSession::RestartPlatform(const QStringList& arguments)
+{
+    delete s_platform;
+    s_platform = new DemoPlatform;
+    ASSERT_TRUE(s_platform->Start(arguments)) << "the demo platform did not start";
+}
+
+ClientProcess& PlayerSession::PrepareClient()
 {
     m_client = std::make_unique<ClientProcess>();
+    m_clientStarted = false;
+    return *m_client;
+}
+
+void PlayerSession::StartClient(const ClientProcess::Options& options)
+{
+    if (!m_client || m_clientStarted)
+        PrepareClient();
+    m_clientStarted = true;
     m_game = 0;
     m_gameRequestsBefore = Platform().CountRequests(kGamePageRequest);
-    ASSERT_TRUE(m_client->Start(Desktop().Display(), Platform().BaseUrl()))
-        << "could not start " << ClientProcess::Program().toStdString();
+    ASSERT_TRUE(m_client->Start(Desktop().Display(), Platform().BaseUrl(), options))
+        << "could not start "
+        << (options.program.isEmpty() ? ClientProcess::Program() : options.program).toStdString();
 }
 
 xcb_window_t PlayerSession::WaitForLoginWindow()
@@ -144,20 +160,26 @@ void PlayerSession::LogIn()
             Desktop().Click(place.topLeft() + kLoginButton);
         WaitFor(requested, kLoginClickIntervalMs);
     }
+    ASSERT_NO_FATAL_FAILURE(WaitForGameWindow(login));
+}
+
+void PlayerSession::WaitForGameWindow(xcb_window_t login, Of of)
+{
+    const bool started = of == Of::StartedClient;
     const QRect workArea = View().WorkArea();
     const bool shown = WaitFor(
         [&] {
-            if (!Client().IsRunning())
+            if (started && !Client().IsRunning())
                 return true;
             m_game = 0;
             for (xcb_window_t w : VisibleClientWindows()) {
                 if (View().Name(w) == kTitle && View().Geometry(w) == workArea)
                     m_game = w;
             }
-            return m_game && !View().IsViewable(login) && StripShown();
+            return m_game && (login == 0 || !View().IsViewable(login)) && StripShown();
         },
         kStartTimeoutMs);
-    ASSERT_TRUE(shown && m_game && Client().IsRunning())
+    ASSERT_TRUE(shown && m_game && (!started || Client().IsRunning()))
         << "no game window over the work area " << RectText(workArea).toStdString()
         << " with its title strip\n"
         << Describe();

@@ -30,6 +30,8 @@ public:
     static inline const QString kTitle = QStringLiteral("Solvane极速登录器");
     static inline const QString kClientClass = QStringLiteral("velquin");
     static constexpr QSize kLoginSize{640, 414};
+    // The demo platform's log line of a request for the game page.
+    static inline const QString kGamePageRequest = QStringLiteral("GET /sv/game.php?mode=clientwindow");
 
     // The title strip's buttons, placed from the window's right edge.
     enum class TitleButton
@@ -55,6 +57,8 @@ protected:
     // For SetUpTestSuite/TearDownTestSuite of a suite.
     static void StartDesktop(PrivateDesktop::Kind kind);
     static void StopDesktop();
+    // A demo platform started afresh with `arguments` in place of the suite's.
+    static void RestartPlatform(const QStringList& arguments);
 
     void TearDown() override;
 
@@ -63,13 +67,26 @@ protected:
     static DisplayView& View() { return s_desktop->View(); }
     ClientProcess& Client() { return *m_client; }
 
-    // Starts a client (ending one this test started before).
-    void StartClient();
+    // A client not started yet (ending one this test started before), whose
+    // home a test may fill before StartClient().
+    ClientProcess& PrepareClient();
+    // Starts the prepared client, or a new one (ending one started before).
+    void StartClient(const ClientProcess::Options& options = {});
     // Waits for the visible 640 x 414 login window; 0 on failure.
     xcb_window_t WaitForLoginWindow();
     // Clicks the login page's 登录 until the game page is asked for, then
     // waits for the game window over the work area with its title strip.
     void LogIn();
+    // Whose game window: the started client's, or any program's of the
+    // client's window class (a new version that a hand-over started).
+    enum class Of
+    {
+        StartedClient,
+        AnyClient,
+    };
+    // Waits for the game window over the work area with its title strip, and
+    // for the login window `login` (0: any) to be gone from the screen.
+    void WaitForGameWindow(xcb_window_t login, Of of = Of::StartedClient);
     void StartAndLogIn();
 
     xcb_window_t GameWindow() const { return m_game; }
@@ -125,6 +142,7 @@ protected:
 
 private:
     std::unique_ptr<ClientProcess> m_client;
+    bool m_clientStarted = false;
     xcb_window_t m_game = 0;
     inline static PrivateDesktop* s_desktop = nullptr;
     inline static DemoPlatform* s_platform = nullptr;
