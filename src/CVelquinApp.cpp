@@ -3,6 +3,7 @@
 #include "app/HandOver.h"
 #include "app/ProgramEnd.h"
 #include "app/StartupMode.h"
+#include "app/Texts.h"
 #include "game/CGameWnd.h"
 #include "login/CVelquinDlg.h"
 #include "platform/Paths.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,11 +45,51 @@ int Refuse(const char* line)
     std::fprintf(stderr, "%s\n", line);
     return 1;
 }
+
+// Opens the X display ahead of Qt, which would abort without one, and holds it
+// until Qt has its own connection. False when there is none.
+bool HoldDisplay(std::optional<XDisplayHold>& display)
+{
+    // Global hotkeys and window masks are X11 things; under Wayland run through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        return true;
+    display.emplace();
+    return display->IsOpen();
+}
+
+// A folder variable whose bytes text cannot carry: every file would land in a
+// folder of another name. Said on standard error, and to the player in a
+// message box where a display is at hand.
+int RefuseFolderName(int argc, char* argv[], const QString& variable)
+{
+    std::fprintf(stderr,
+                 "%s holds bytes that are not UTF-8: the client would write to a folder of another name; "
+                 "give it a UTF-8 path\n",
+                 qPrintable(variable));
+    std::optional<XDisplayHold> display;
+    if (!HoldDisplay(display))
+        return 1;
+    QApplication app(argc, argv);
+    display.reset();
+    QMessageBox box(QMessageBox::Critical, Texts::Text(Texts::ProductTitle),
+                    QStringLiteral("%1 指定的文件夹路径含有无法识别的字符，无法在其中保存文件。"
+                                   "请改用只含 UTF-8 字符的路径后重新启动。")
+                        .arg(variable),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("folderNameRefusal"));
+    box.exec();
+    return 1;
+}
 } // namespace
 
 int CVelquinApp::Main(int argc, char* argv[])
 {
     ProcessSetup::LimitMallocArenas();
+    const QString unfaithful = Paths::UnfaithfulFolderVariable();
+    if (!unfaithful.isEmpty())
+        return RefuseFolderName(argc, argv, unfaithful);
     // Without a home the data folder would land at the root of the file system.
     if (Paths::AppDataFolder().isEmpty())
         return Refuse("no home folder: set HOME or XDG_DATA_HOME");
@@ -63,16 +105,10 @@ int CVelquinApp::Main(int argc, char* argv[])
 
 int CVelquinApp::RunClient(int argc, char* argv[])
 {
-    // Global hotkeys and window masks are X11 things; under Wayland run through XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    // Qt would abort without one; a player or a script deserves a reason instead.
+    // Qt would abort without a display; a player or a script deserves a reason instead.
     std::optional<XDisplayHold> display;
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        display.emplace();
-        if (!display->IsOpen())
-            return Refuse("no X display: set DISPLAY or run scripts/demo");
-    }
+    if (!HoldDisplay(display))
+        return Refuse("no X display: set DISPLAY or run scripts/demo");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The window class that desktops group and match windows by: the same

@@ -142,11 +142,12 @@ std::optional<QString> IniDocument::Value(const QString& section, const QString&
 
 void IniDocument::SetValue(const QString& section, const QString& key, const QString& value)
 {
+    const QByteArray end = LineEnd();
     qsizetype header = FindSection(section);
     if (header < 0) {
         if (!m_lines.isEmpty() && m_lines.last().end.isEmpty())
-            m_lines.last().end = kCrLf;
-        m_lines.append(Line{'[' + section.toUtf8() + ']', kCrLf});
+            m_lines.last().end = end;
+        m_lines.append(Line{'[' + section.toUtf8() + ']', end});
         header = m_lines.size() - 1;
     }
     const qsizetype at = FindKey(header, key);
@@ -157,6 +158,15 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
     }
     const qsizetype point = SectionInsertPoint(header);
     if (m_lines[point - 1].end.isEmpty())
-        m_lines[point - 1].end = kCrLf;
-    m_lines.insert(point, Line{key.toUtf8() + '=' + value.toUtf8(), kCrLf});
+        m_lines[point - 1].end = end;
+    m_lines.insert(point, Line{key.toUtf8() + '=' + value.toUtf8(), end});
+}
+
+QByteArray IniDocument::LineEnd() const
+{
+    for (const Line& line : m_lines) {
+        if (!line.end.isEmpty())
+            return line.end;
+    }
+    return kCrLf;
 }

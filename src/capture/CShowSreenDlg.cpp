@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcCapture, "velquin.capture", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCapture, "velquin.capture", QtWarningMsg)
 
 namespace {
 constexpr int kInfoBitmap = 156;

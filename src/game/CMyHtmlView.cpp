@@ -12,7 +12,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-Q_LOGGING_CATEGORY(lcGameView, "velquin.gameview")
+Q_LOGGING_CATEGORY(lcGameView, "velquin.gameview", QtWarningMsg)
 
 namespace {
 const QString kSinkName = QStringLiteral("clickSink");

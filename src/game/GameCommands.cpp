@@ -25,7 +25,7 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcGameWnd, "velquin.gamewnd")
+Q_LOGGING_CATEGORY(lcGameWnd, "velquin.gamewnd", QtWarningMsg)
 
 namespace {
 // The drop-down's place under the more-functions button.

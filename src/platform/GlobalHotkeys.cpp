@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcHotkeys, "velquin.hotkeys")
+Q_LOGGING_CATEGORY(lcHotkeys, "velquin.hotkeys", QtWarningMsg)
 
 namespace {
 constexpr quint32 kXkNumLock = 0xff7f;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcMute, "velquin.mute")
+Q_LOGGING_CATEGORY(lcMute, "velquin.mute", QtWarningMsg)
 
 namespace {
 constexpr int kDeadlineMs = 3000;

@@ -5,18 +5,33 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <climits>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Paths {
 namespace {
+const char* const kFolderVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+
+// The text of a path's bytes when they survive the trip into text and back;
+// none otherwise: decoded, such bytes would name another file.
+std::optional<QString> Faithful(const QByteArray& bytes)
+{
+    QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) != bytes)
+        return std::nullopt;
+    return text;
+}
+
 QString Home()
 {
-    return QString::fromLocal8Bit(qgetenv("HOME"));
+    return Faithful(qgetenv("HOME")).value_or(QString());
 }
 
 QString XdgFolder(const char* variable, const QString& homeRelative)
 {
-    const QString value = QString::fromLocal8Bit(qgetenv(variable));
+    const QString value = Faithful(qgetenv(variable)).value_or(QString());
     // The base directory rules ignore relative values.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
@@ -45,7 +60,12 @@ QString DesktopFolder()
     if (dirs.open(QIODevice::ReadOnly | QIODevice::Text)) {
         static const QRegularExpression line(QStringLiteral("^\\s*XDG_DESKTOP_DIR\\s*=\\s*\"([^\"]*)\""));
         while (!dirs.atEnd()) {
-            const auto match = line.match(QString::fromUtf8(dirs.readLine()));
+            const QByteArray raw = dirs.readLine();
+            const std::optional<QString> text = Faithful(raw);
+            // A desktop folder whose name cannot be carried exactly gets no launcher.
+            if (!text && raw.contains("XDG_DESKTOP_DIR"))
+                return QString();
+            const auto match = line.match(text.value_or(QString()));
             if (!match.hasMatch())
                 continue;
             QString path = match.captured(1);
@@ -73,9 +93,30 @@ QString AutostartFolder()
     return ConfigFolder() + QStringLiteral("/autostart");
 }
 
+QString UnfaithfulFolderVariable()
+{
+    for (const char* variable : kFolderVariables) {
+        if (!Faithful(qgetenv(variable)))
+            return QString::fromLatin1(variable);
+    }
+    return QString();
+}
+
 QString OwnProgramPath()
 {
-    return QFileInfo(RunningProgramFile()).canonicalFilePath();
+    char target[PATH_MAX];
+    const ssize_t length =
+        ::readlink(QFile::encodeName(RunningProgramFile()).constData(), target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target)
+        return QString();
+    const std::optional<QString> path = Faithful(QByteArray(target, length));
+    return path && QFileInfo::exists(*path) ? *path : QString();
+}
+
+QString OwnProgramName()
+{
+    const QString name = QFileInfo(OwnProgramPath()).fileName();
+    return name.isEmpty() ? QStringLiteral("velquin") : name;
 }
 
 QString RunningProgramFile()

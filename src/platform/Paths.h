@@ -14,8 +14,15 @@ QString AutostartFolder();
 QString CacheFolder();
 // $XDG_DATA_HOME/icons/hicolor, where per-user application icons go.
 QString IconThemeFolder();
-// Full path of the running program file.
+// The first of HOME and the XDG folder variables whose bytes do not survive
+// the trip into text (not UTF-8): a folder named from it would be another
+// folder. Empty when all are faithful.
+QString UnfaithfulFolderVariable();
+// Full path of the running program file; empty when its bytes cannot be
+// carried exactly or the file is gone.
 QString OwnProgramPath();
+// The running program file's name, "velquin" when it cannot be carried exactly.
+QString OwnProgramName();
 // A name that opens the running program's own file, even once its path was
 // removed or given to another file.
 QString RunningProgramFile();

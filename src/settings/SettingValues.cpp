@@ -1,5 +1,6 @@
 #include "settings/SettingValues.h"
 
+#include "app/DataFolder.h"
 #include "app/SettingsFile.h"
 #include "app/Texts.h"
 #include "platform/MutePulse.h"
@@ -95,7 +96,10 @@ QString AutostartEntryPath()
 
 void SaveSettings()
 {
-    const QString program = Paths::OwnProgramPath();
+    // A program path that text cannot carry exactly: the data folder's copy starts instead.
+    QString program = Paths::OwnProgramPath();
+    if (program.isEmpty())
+        program = GetDataFolder() + Paths::OwnProgramName();
     const QString folder = Paths::AutostartFolder();
     if (Value(SettingKey::Autostart) == u"1") {
         // A fresh account has no autostart folder yet; the entry needs one.

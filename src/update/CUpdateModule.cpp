@@ -73,7 +73,7 @@ CUpdateModule::CUpdateModule(const QString& cacheName, const QString& platformFo
     m_strCacheFolder = appData + QStringLiteral("/cache");
     m_strCacheFile = m_strCacheFolder + cacheName;
     m_strPlatformFolder = platformFolder;
-    m_strTargetPath = appData + platformFolder + QFileInfo(Paths::OwnProgramPath()).fileName();
+    m_strTargetPath = appData + platformFolder + Paths::OwnProgramName();
     m_strSkipReason = ClaimCache();
 }
 

@@ -4,7 +4,7 @@
 
 #include <QThread>
 
-Q_LOGGING_CATEGORY(lcCacheCleaner, "velquin.cachecleaner")
+Q_LOGGING_CATEGORY(lcCacheCleaner, "velquin.cachecleaner", QtWarningMsg)
 
 namespace {
 bool IsProtectedName(const QString& name)

@@ -6,7 +6,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcWebForm, "velquin.webform")
+Q_LOGGING_CATEGORY(lcWebForm, "velquin.webform", QtWarningMsg)
 
 CWebBrowserBase::CWebBrowserBase(QWidget* host) : m_pHost(host)
 {

@@ -8,7 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
 
-Q_LOGGING_CATEGORY(lcScriptBridge, "velquin.webform.bridge")
+Q_LOGGING_CATEGORY(lcScriptBridge, "velquin.webform.bridge", QtWarningMsg)
 
 namespace {
 const char kBridgeProperty[] = "velquinScriptBridge";

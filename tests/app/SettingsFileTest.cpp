@@ -65,6 +65,19 @@ TEST_F(SettingsFileTest, WritesReplaceInPlaceOrAppendAndKeepEverythingElse)
     EXPECT_EQ(Stored(), expected);
 }
 
+TEST_F(SettingsFileTest, AddedLinesEndAsTheFilesOwnLinesDo)
+{
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(end.toHex().toStdString());
+        Store("[Setting]" + end + "soundoff=0" + end + "[Info]" + end + "code=a");
+        WriteSetting("Setting", "autologin", "1");
+        WriteSetting("Info", "rem", "1");
+        WriteSetting("New", "k", "v");
+        EXPECT_EQ(Stored(), "[Setting]" + end + "soundoff=0" + end + "autologin=1" + end + "[Info]" + end +
+                                "code=a" + end + "rem=1" + end + "[New]" + end + "k=v" + end);
+    }
+}
+
 TEST_F(SettingsFileTest, KeyIsAppendedAtTheEndOfItsSectionNotTheFile)
 {
     Store("[Info]\r\na=1\r\n\r\n[Setting]\r\nb=2\r\n");
@@ -97,9 +110,11 @@ TEST_F(SettingsFileTest, BadFilesReadWithoutCrashAndWritesKeepOtherLines)
         Store(file);
         const QString before = ReadSetting("Setting", "soundoff", "0");
         WriteSetting("Setting", "autologin", "1");
+        // The added line ends as the file's lines do.
+        const QByteArray end = file.contains("\r\n") ? "\r\n" : file.contains('\r') ? "\r" : "\n";
         QByteArray stripped = Stored();
-        stripped.replace("autologin=1\r\n", "");
-        EXPECT_TRUE(stripped == file || stripped == file + "\r\n" || stripped == file + "[Setting]\r\n")
+        stripped.replace("autologin=1" + end, "");
+        EXPECT_TRUE(stripped == file || stripped == file + end || stripped == file + "[Setting]" + end)
             << file.left(40).toStdString();
         EXPECT_EQ(ReadSetting("Setting", "soundoff", "0"), before);
         EXPECT_EQ(ReadSetting("Setting", "autologin", "0"), "1");
@@ -266,5 +281,5 @@ TEST(IniDocumentTest, CrOnlyLinesAndMissingFinalLineEndAreKept)
     IniDocument doc = IniDocument::FromBytes("[Setting]\rsoundoff=1\rautostart=1");
     EXPECT_EQ(doc.Value("Setting", "autostart"), QString("1"));
     doc.SetValue("Setting", "autologin", "0");
-    EXPECT_EQ(doc.ToBytes(), QByteArray("[Setting]\rsoundoff=1\rautostart=1\r\nautologin=0\r\n"));
+    EXPECT_EQ(doc.ToBytes(), QByteArray("[Setting]\rsoundoff=1\rautostart=1\rautologin=0\r"));
 }

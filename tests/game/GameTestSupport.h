@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QList>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPoint>
@@ -249,9 +250,12 @@ public:
     {
         s_instance = this;
         m_previous = qInstallMessageHandler(&LogCapture::Handler);
+        // The client's categories are quiet below warnings unless told otherwise.
+        QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QLatin1String(category)));
     }
     ~LogCapture()
     {
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(m_previous);
         s_instance = nullptr;
     }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -66,6 +68,29 @@ TEST_F(FirstRunSetupTest, CleanProfileGetsDefaultsProgramCopyAndLauncher)
     EXPECT_TRUE(launcher.contains("\nExec=" + QFile::encodeName(ProgramCopy()) + " 1\n"))
         << launcher.toStdString();
     EXPECT_TRUE(QFileInfo(Launcher()).permissions() & QFile::ExeOwner);
+}
+
+// No room for the program copy (here a file size limit stands in for a full
+// disk): no launcher is written, as it would name a program that is not there.
+TEST_F(FirstRunSetupTest, NoCopyNoLauncher)
+{
+    PrepareDataFolder();
+    struct rlimit before = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    InstallProgramCopy();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(QFileInfo::exists(ProgramCopy()));
+    EXPECT_FALSE(QFileInfo::exists(Launcher()));
+    // With room again, both come.
+    InstallProgramCopy();
+    EXPECT_TRUE(QFileInfo(ProgramCopy()).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(Launcher()));
 }
 
 TEST_F(FirstRunSetupTest, ExistingSettingsKeepTheirValuesAndGetTheMarker)

@@ -5,7 +5,14 @@
 #include "PrivateDesktop.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "TestEnvironment.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +91,73 @@ TEST(ProgramStartTest, ComesUpOnAFreshXServerEveryTime)
             << "\n"
             << client.OutputTail().toStdString();
         client.Kill();
+    }
+}
+
+// Entries of a folder as the system names them, bytes and all.
+QList<QByteArray> RawEntries(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* listing = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+// A HOME whose bytes are not UTF-8 would send every file to a folder of
+// another name: the client says so, in a message box where there is a
+// display, ends with 1 and writes nothing anywhere.
+TEST(ProgramStartTest, AHomeThatIsNotUtf8IsRefusedAndNothingIsWritten)
+{
+    PrivateDesktop server(PrivateDesktop::Kind::ServerOnly);
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+    for (const bool withDisplay : {false, true}) {
+        SCOPED_TRACE(withDisplay ? "with a display" : "without a display");
+        QTemporaryDir base(TestEnvironment::Home() + QStringLiteral("/base-XXXXXX"));
+        const QByteArray home = QFile::encodeName(base.path()) + "/player\xff";
+        ASSERT_EQ(::mkdir(home.constData(), 0755), 0);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/bus"));
+        environment.insert(QStringLiteral("DISPLAY"), withDisplay ? server.Display() : UnusedDisplay());
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        // The byte goes in through the shell: a process environment of texts cannot carry it.
+        client.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("HOME=\"$1/player$(printf '\\377')\" exec \"$2\""),
+                      QStringLiteral("sh"), base.path(), ClientProcess::Program()});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        if (withDisplay) {
+            DisplayView& view = server.View();
+            const bool boxShown = QTest::qWaitFor(
+                [&] {
+                    for (xcb_window_t w : view.TopLevels()) {
+                        if (view.IsViewable(w) && view.Name(w) == QStringLiteral("Solvane极速登录器"))
+                            return true;
+                    }
+                    return client.state() == QProcess::NotRunning;
+                },
+                kTimeoutMs);
+            EXPECT_TRUE(boxShown && client.state() == QProcess::Running)
+                << client.readAllStandardError().toStdString();
+            server.Xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        }
+        ASSERT_TRUE(client.waitForFinished(kTimeoutMs));
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(client.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("HOME holds bytes that are not UTF-8")))
+            << said.toStdString();
+        EXPECT_EQ(RawEntries(QFile::encodeName(base.path())), QList<QByteArray>{"player\xff"});
+        EXPECT_TRUE(RawEntries(home).isEmpty());
     }
 }
 } // namespace

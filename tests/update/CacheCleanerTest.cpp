@@ -6,15 +6,48 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 using TestEnvironment::ReadFile;
 using TestEnvironment::WriteFile;
 
 namespace {
+// A mount for one test, gone with the object however the test ends: left in
+// place, the clean-up of the test's home would empty what it shows.
+class TestMount
+{
+public:
+    // A bind mount of `source`, or a fresh tmpfs when `source` is empty.
+    TestMount(const QString& source, const QString& target) : m_target(QFile::encodeName(target))
+    {
+        const QByteArray from = QFile::encodeName(source);
+        m_mounted = source.isEmpty() ? ::mount("velquin-test", m_target, "tmpfs", 0, "size=1m") == 0
+                                     : ::mount(from, m_target, nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~TestMount()
+    {
+        if (m_mounted)
+            ::umount2(m_target, MNT_DETACH);
+    }
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+    bool IsMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
+};
+
 // Every path below `root`, relative, links included and not followed.
 QStringList TreeOf(const QString& root)
 {
@@ -122,5 +155,81 @@ TEST_F(CacheCleanerTest, RunsOnAWorkerAndFinishesOnTheCallersThread)
     cleaner.Start(m_cache);
     cleaner.Start(TestEnvironment::Home() + "/missing");
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished.size() == 3; }, 20000));
+}
+
+// Another file system, or another folder of the same one, mounted inside the
+// cache: its files live elsewhere, and cleaning leaves every one of them.
+TEST_F(CacheCleanerTest, AMountInsideTheCacheIsNotEntered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    for (const bool bind : {true, false}) {
+        SCOPED_TRACE(bind ? "bind mount of a folder on the same file system" : "tmpfs");
+        TestEnvironment::ClearHome();
+        WriteFile(m_cache + "/entry", "e");
+        WriteFile(m_cache + "/deeper/mounted/.keep", "");
+        QFile::remove(m_cache + "/deeper/mounted/.keep");
+        WriteFile(m_outside + "/precious.txt", "precious");
+        const TestMount mount(bind ? m_outside : QString(), m_cache + "/deeper/mounted");
+        if (!mount.IsMounted())
+            GTEST_SKIP() << "this system does not let the tests mount";
+        if (!bind)
+            WriteFile(m_cache + "/deeper/mounted/precious.txt", "precious");
+        EXPECT_EQ(DeleteFolderContents(m_cache), 1);
+        EXPECT_FALSE(QFileInfo::exists(m_cache + "/entry"));
+        EXPECT_EQ(ReadFile(m_cache + "/deeper/mounted/precious.txt"), "precious");
+        if (bind) {
+            EXPECT_EQ(ReadFile(m_outside + "/precious.txt"), "precious");
+        }
+    }
+}
+
+// Deeper than the system's path limit and than the number of descriptors a
+// process may hold: the walk goes by folder descriptors and names relative to
+// them, one folder open at a time.
+TEST_F(CacheCleanerTest, ATreeDeeperThanAnyPathIsEmptied)
+{
+    constexpr int kLevels = 1500;
+    const QByteArray name(200, 'd');
+    QDir().mkpath(m_cache);
+    int fd = ::open(QFile::encodeName(m_cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < kLevels; ++level) {
+        ASSERT_EQ(::mkdirat(fd, name.constData(), 0755), 0) << "level " << level;
+        const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(child, 0);
+        fd = child;
+    }
+    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+
+    EXPECT_EQ(DeleteFolderContents(m_cache), 1);
+    EXPECT_TRUE(QFileInfo(m_cache).isDir());
+    EXPECT_TRUE(QDir(m_cache).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// The cleaner's lines are debug lines: quiet unless a logging rule asks for them.
+TEST_F(CacheCleanerTest, ItsDebugLinesShowOnlyWhenAskedFor)
+{
+    static QStringList lines;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (context.category && qstrcmp(context.category, "velquin.cachecleaner") == 0)
+                lines << message;
+        });
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked for" : "by default");
+        lines.clear();
+        QLoggingCategory::setFilterRules(asked ? QStringLiteral("velquin.cachecleaner.debug=true")
+                                               : QString());
+        WriteFile(m_cache + "/a/entry", "e");
+        DeleteFolderContents(m_cache);
+        EXPECT_EQ(lines.isEmpty(), !asked) << lines.join('\n').toStdString();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
 }
 } // namespace
