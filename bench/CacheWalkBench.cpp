@@ -2,6 +2,10 @@
 // against `rm -rf` of an identical copy. The cleaner's per-file debug lines
 // are off, as they are without a log reader.
 // Usage: bench_cache_walk [files (default 20000)] [repeats (default 5)]
+//        bench_cache_walk --deep [levels (default 3000)]
+// The second form builds a chain of folders with 200-character names, far
+// deeper than any path may be long, and compares the peak memory of emptying
+// it with that of emptying a chain of ten, and with `rm -rf` of the deep one.
 #include "update/CacheCleaner.h"
 
 #include <QCoreApplication>
@@ -14,6 +18,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kTopFolders = 20;
@@ -49,6 +59,74 @@ bool IsEmptyFolder(const QString& path)
 {
     return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
+
+// `levels` nested folders of 200-character names below `root`, made by
+// descriptor: their paths are far too long to be named whole.
+bool MakeChain(const QString& root, int levels)
+{
+    QDir().mkpath(root);
+    const QByteArray name(200, 'd');
+    int fd = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; fd >= 0 && level < levels; ++level) {
+        const int child = mkdirat(fd, name.constData(), 0755) == 0
+                              ? openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : -1;
+        close(fd);
+        fd = child;
+    }
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// Peak resident memory, in KiB, of a child process that runs `work`.
+long PeakKib(const std::function<int()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work());
+    int status = 0;
+    struct rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+int DeepMain(int levels)
+{
+    QTemporaryDir work;
+    const QString deep = work.filePath(QStringLiteral("deep"));
+    const QString shallow = work.filePath(QStringLiteral("shallow"));
+    const QString rmDeep = work.filePath(QStringLiteral("rm"));
+    if (!work.isValid() || !MakeChain(deep, levels) || !MakeChain(shallow, 10) ||
+        !MakeChain(rmDeep, levels)) {
+        std::fprintf(stderr, "cannot build the chains in %s\n", qPrintable(work.path()));
+        return 1;
+    }
+    const auto walk = [](const QString& folder) {
+        return [folder] { return DeleteFolderContents(folder) == 1 && IsEmptyFolder(folder) ? 0 : 1; };
+    };
+    const long deepKib = PeakKib(walk(deep));
+    const long shallowKib = PeakKib(walk(shallow));
+    const QByteArray rmTarget = QFile::encodeName(rmDeep);
+    const long rmKib = PeakKib([&rmTarget] {
+        execlp("rm", "rm", "-rf", rmTarget.constData(), static_cast<char*>(nullptr));
+        return 1;
+    });
+    if (deepKib < 0 || shallowKib < 0 || rmKib < 0) {
+        std::fprintf(stderr, "a walk failed or left entries behind\n");
+        return 1;
+    }
+    std::printf("chain              %d folders of 200-character names\n", levels);
+    std::printf("peak, deep chain   %ld KiB\n", deepKib);
+    std::printf("peak, 10 folders   %ld KiB\n", shallowKib);
+    std::printf("peak, rm -rf deep  %ld KiB\n", rmKib);
+    std::printf("deep / shallow     %.2fx (goal: 1.0x, flat with depth)\n", double(deepKib) / shallowKib);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -56,6 +134,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("velquin.cachecleaner.debug=false"));
     const QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--deep"))
+        return DeepMain(args.size() > 2 ? args[2].toInt() : 3000);
     const int files = args.size() > 1 ? args[1].toInt() : 20000;
     const int repeats = args.size() > 2 ? args[2].toInt() : 5;
 
@@ -93,6 +173,6 @@ int main(int argc, char* argv[])
     std::printf("files            %d in %d folders, best of %d\n", files, kTopFolders * kSubFolders, repeats);
     std::printf("DeleteFolderContents  %.3f s\n", bestWalk);
     std::printf("rm -rf                %.3f s\n", bestRm);
-    std::printf("ratio                 %.2fx (goal: at most 1.2x)\n", bestWalk / bestRm);
+    std::printf("ratio                 %.2fx (goal: at most 1.0x)\n", bestWalk / bestRm);
     return 0;
 }

@@ -74,9 +74,9 @@ public:
     FolderWalk& operator=(const FolderWalk&) = delete;
 
     // Takes ownership of `rootFd`.
-    void Run(int rootFd, const QString& rootName)
+    void Run(int rootFd, const QByteArray& rootName)
     {
-        if (!Enter(rootFd, rootName))
+        if (!Enter(rootFd, rootName.constData()))
             return;
         while (m_listing) {
             const long place = telldir(m_listing);
@@ -87,13 +87,12 @@ public:
             }
             if (IsDotOrDotDot(entry->d_name))
                 continue;
-            const QString name = QFile::decodeName(entry->d_name);
-            if (m_hooks.keep && m_hooks.keep(name))
+            if (m_hooks.keep && m_hooks.keep(QByteArrayView(entry->d_name)))
                 continue;
             if (IsFolderEntry(dirfd(m_listing), entry))
-                GoDown(entry->d_name, name, place);
+                GoDown(entry->d_name, place);
             else
-                RemoveFile(entry->d_name, name);
+                RemoveFile(entry->d_name);
         }
     }
 
@@ -106,10 +105,10 @@ private:
     };
 
     // Takes ownership of `fd`.
-    bool Enter(int fd, const QString& name)
+    bool Enter(int fd, const char* name)
     {
         if (m_hooks.folderStarted)
-            m_hooks.folderStarted(name);
+            m_hooks.folderStarted(QFile::decodeName(name));
         MakeWritable(fd);
         m_listing = fdopendir(fd);
         if (!m_listing)
@@ -122,7 +121,7 @@ private:
         return place.device == m_root.device && place.mount == m_root.mount;
     }
 
-    void GoDown(const char* rawName, const QString& name, long place)
+    void GoDown(const char* rawName, long place)
     {
         const int parentFd = dirfd(m_listing);
         // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
@@ -142,7 +141,7 @@ private:
         m_above.push_back({self->device, self->inode, place});
         closedir(m_listing);
         m_listing = nullptr;
-        Enter(childFd, name);
+        Enter(childFd, rawName);
     }
 
     void GoUp()
@@ -192,13 +191,14 @@ private:
             unlinkat(dirfd(m_listing), entry->d_name, AT_REMOVEDIR);
     }
 
-    void RemoveFile(const char* rawName, const QString& name)
+    void RemoveFile(const char* rawName)
     {
         if (unlinkat(dirfd(m_listing), rawName, 0) == 0) {
             if (m_hooks.fileRemoved)
-                m_hooks.fileRemoved(name);
+                m_hooks.fileRemoved(QFile::decodeName(rawName));
         } else if (m_hooks.fileFailed) {
-            m_hooks.fileFailed(name, errno);
+            const int error = errno;
+            m_hooks.fileFailed(QFile::decodeName(rawName), error);
         }
     }
 
@@ -220,6 +220,6 @@ bool EmptyFolderTree(const QString& folder, const FolderEmptierHooks& hooks)
         return false;
     }
     FolderWalk walk(*root, hooks);
-    walk.Run(folderFd, QFileInfo(folder).fileName());
+    walk.Run(folderFd, QFile::encodeName(QFileInfo(folder).fileName()));
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -7,8 +8,9 @@
 // What a walk that empties a folder reports and asks, entry by entry.
 struct FolderEmptierHooks
 {
-    // Whether an entry (file, link or folder) of this name stays where it is.
-    std::function<bool(const QString& name)> keep;
+    // Whether an entry (file, link or folder) of this name, as the system
+    // spells it, stays where it is.
+    std::function<bool(QByteArrayView name)> keep;
     // A folder is about to be emptied (its name; the top folder's included).
     std::function<void(const QString& name)> folderStarted;
     // A file or link was removed, or could not be (errno).

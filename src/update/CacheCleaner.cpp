@@ -7,9 +7,9 @@
 Q_LOGGING_CATEGORY(lcCacheCleaner, "velquin.cachecleaner", QtWarningMsg)
 
 namespace {
-bool IsProtectedName(const QString& name)
+bool IsProtectedName(QByteArrayView name)
 {
-    return name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) == 0;
+    return name.size() == 11 && qstrnicmp(name.data(), "desktop.ini", 11) == 0;
 }
 } // namespace
 
