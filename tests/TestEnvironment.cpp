@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace TestEnvironment {
@@ -60,5 +61,30 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+int RunAsPlayer(const QString& filter, const QStringList& environment, QByteArray* output)
+{
+    constexpr int kNobody = 65534;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments = {QStringLiteral("--reuid=%1").arg(kNobody),
+                             QStringLiteral("--regid=%1").arg(kNobody),
+                             QStringLiteral("--clear-groups"),
+                             QStringLiteral("--"),
+                             QStringLiteral("env"),
+                             QStringLiteral("VELQUIN_PLAYER_RUN=1")};
+    arguments << environment << QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()
+              << QStringLiteral("--gtest_filter=") + filter;
+    run.start(QStringLiteral("setpriv"), arguments);
+    if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (output)
+        *output = run.readAll();
+    return run.exitCode();
+}
+
+bool IsPlayerRun()
+{
+    return qgetenv("VELQUIN_PLAYER_RUN") == "1";
 }
 } // namespace TestEnvironment

@@ -17,4 +17,12 @@ QString ClientProgram();
 // Writes `bytes` to `path`, creating parent folders.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
+
+// Runs this test program again as the unprivileged user nobody (the tests run
+// as root, which no permission stops), for the test `filter` only, with the
+// variables `environment` ("NAME=value") added. Returns its exit code, -1 when
+// it could not run; its output goes to `output`.
+int RunAsPlayer(const QString& filter, const QStringList& environment, QByteArray* output = nullptr);
+// True inside such a run.
+bool IsPlayerRun();
 } // namespace TestEnvironment

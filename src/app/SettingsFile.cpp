@@ -6,9 +6,12 @@
 #include "platform/FileLock.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <optional>
+
+Q_LOGGING_CATEGORY(lcSettings, "velquin.settings", QtWarningMsg)
 
 namespace {
 // The file's bytes; empty for a missing file; nothing when it exists but cannot be
@@ -59,8 +62,10 @@ bool WriteSetting(const QString& section, const QString& key, const QString& val
     const FileLock lock(SettingsLockPath());
     // A file that exists but cannot be read must not be replaced by one key.
     const auto current = ReadSettingsBytes(path);
-    if (!current)
+    if (!current) {
+        qCWarning(lcSettings, "cannot read the settings file %s: it is left as it is", qUtf8Printable(path));
         return false;
+    }
     IniDocument doc = IniDocument::FromBytes(*current);
     doc.SetValue(section, key, value);
     QSaveFile out(path);

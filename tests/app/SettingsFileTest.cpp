@@ -4,9 +4,14 @@
 #include "app/SettingsFile.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -282,4 +287,35 @@ TEST(IniDocumentTest, CrOnlyLinesAndMissingFinalLineEndAreKept)
     EXPECT_EQ(doc.Value("Setting", "autostart"), QString("1"));
     doc.SetValue("Setting", "autologin", "0");
     EXPECT_EQ(doc.ToBytes(), QByteArray("[Setting]\rsoundoff=1\rautostart=1\rautologin=0\r"));
+}
+
+// As a player who is not root: a settings file the player cannot read is
+// reported and left as it is, never replaced by the one key being written.
+TEST(SettingsFileAsPlayerTest, AnUnreadableFileIsReportedAndLeftAsItIs)
+{
+    if (TestEnvironment::IsPlayerRun()) {
+        qputenv("XDG_DATA_HOME", qgetenv("VELQUIN_TEST_DATA"));
+        EXPECT_FALSE(WriteSetting("Setting", "autologin", "1"));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the file to another user";
+    QTemporaryDir player(QDir::tempPath() + "/velquin-player-XXXXXX");
+    const QString settings = player.path() + "/VELT/res/systemset.ini";
+    TestEnvironment::WriteFile(settings, kDefaults);
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", player.path()}), 0);
+    ASSERT_TRUE(QFile::setPermissions(player.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(settings, QFileDevice::Permissions()));
+
+    QByteArray output;
+    EXPECT_EQ(TestEnvironment::RunAsPlayer("SettingsFileAsPlayerTest.*",
+                                           {"VELQUIN_TEST_DATA=" + player.path()}, &output),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("cannot read the settings file")) << output.toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(settings), kDefaults);
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0u);
 }

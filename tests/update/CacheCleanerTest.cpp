@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -231,5 +232,38 @@ TEST_F(CacheCleanerTest, ItsDebugLinesShowOnlyWhenAskedFor)
     }
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
+}
+
+// As a player who is not root: a write-protected folder inside the cache is
+// emptied too, and the cache folder itself stays, writable, for the web
+// engine to write into next.
+TEST(CacheCleanerAsPlayerTest, WriteProtectedFoldersAreEmptiedAndTheCacheStays)
+{
+    if (TestEnvironment::IsPlayerRun()) {
+        EXPECT_EQ(DeleteFolderContents(qEnvironmentVariable("VELQUIN_TEST_CACHE")), 1);
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    QTemporaryDir player(QDir::tempPath() + "/velquin-player-XXXXXX");
+    const QString cache = player.path() + "/cache";
+    WriteFile(cache + "/entry", "e");
+    WriteFile(cache + "/locked/inner/entry", "e");
+    WriteFile(cache + "/locked/entry", "e");
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", player.path()}), 0);
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(player.path(), readOnly | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(cache + "/locked/inner", readOnly));
+    ASSERT_TRUE(QFile::setPermissions(cache + "/locked", readOnly));
+    ASSERT_TRUE(QFile::setPermissions(cache, readOnly));
+
+    QByteArray output;
+    EXPECT_EQ(
+        TestEnvironment::RunAsPlayer("CacheCleanerAsPlayerTest.*", {"VELQUIN_TEST_CACHE=" + cache}, &output),
+        0)
+        << output.toStdString();
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+    EXPECT_TRUE(QFileInfo(cache).permissions() & QFile::WriteOwner);
+    EXPECT_TRUE(QDir(cache).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 } // namespace
