@@ -129,6 +129,11 @@ TEST_F(ProgramBareTest, TrayMenuOpensLeftOfThePointerAndEachItemWorks)
     EXPECT_TRUE(WaitFor([&] { return !ShadeShownOver(restored) && StripShown(); }, 60000));
     EXPECT_FALSE(QDir(Client().CacheFolder() + QStringLiteral("/filler")).exists())
         << "the cache was not emptied";
+    // A player's client writes no debug line per removed file or hotkey.
+    EXPECT_FALSE(Client().Output().contains(QStringLiteral("开始清理")))
+        << Client().OutputTail().toStdString();
+    EXPECT_FALSE(Client().Output().contains(QStringLiteral("hotkey ")))
+        << Client().OutputTail().toStdString();
 
     // 退出 asks; 否 keeps the client.
     ASSERT_NO_FATAL_FAILURE(PickTrayMenuItem(2));
