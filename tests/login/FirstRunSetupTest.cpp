@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,43 @@ TEST_F(FirstRunSetupTest, NoCopyNoLauncher)
     InstallProgramCopy();
     EXPECT_TRUE(QFileInfo(ProgramCopy()).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(Launcher()));
+}
+
+// Started from a folder whose name is not UTF-8: the copy is still made (from
+// the running file itself, under the product's name), and the launcher names it.
+TEST(FirstRunSetupOddFolderTest, CopyAndLauncherFromAFolderNotNamedInUtf8)
+{
+    if (qgetenv("VELQUIN_ODD_RUN") == "1") {
+        const QByteArray home = qgetenv("VELQUIN_TEST_HOME");
+        qputenv("HOME", home);
+        qputenv("XDG_DATA_HOME", home + "/.local/share");
+        qputenv("XDG_CONFIG_HOME", home + "/.config");
+        InstallProgramCopy();
+        return;
+    }
+    QTemporaryDir base(QDir::tempPath() + "/velquin-odd-XXXXXX");
+    const QString home = base.path() + "/home";
+    QDir().mkpath(home + "/Desktop");
+    QDir().mkpath(home + "/.local/share/VELT");
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELQUIN_ODD_RUN", "1");
+    environment.insert("VELQUIN_TEST_HOME", home);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // The byte goes in through the shell: a text cannot carry it.
+    run.start("/bin/sh", {"-c",
+                          "odd=\"$1/odd$(printf '\\377')\" && mkdir \"$odd\" && cp \"$2\" \"$odd/\" && "
+                          "exec \"$odd/$(basename \"$2\")\" --gtest_filter=FirstRunSetupOddFolderTest.*",
+                          "sh", base.path(), self});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+
+    const QString copy = home + "/.local/share/VELT/velquin";
+    EXPECT_EQ(TestEnvironment::ReadFile(copy), TestEnvironment::ReadFile(self));
+    const QByteArray launcher = TestEnvironment::ReadFile(home + "/Desktop/VELT《Solvane》.desktop");
+    EXPECT_TRUE(launcher.contains("\nExec=" + QFile::encodeName(copy) + " 1\n")) << launcher.toStdString();
 }
 
 TEST_F(FirstRunSetupTest, ExistingSettingsKeepTheirValuesAndGetTheMarker)
