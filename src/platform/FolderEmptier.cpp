@@ -76,7 +76,9 @@ public:
     // Takes ownership of `rootFd`.
     void Run(int rootFd, const QByteArray& rootName)
     {
-        if (!Enter(rootFd, rootName.constData()))
+        if (m_hooks.folderStarted)
+            m_hooks.folderStarted(QFile::decodeName(rootName));
+        if (!Enter(rootFd))
             return;
         while (m_listing) {
             const long place = telldir(m_listing);
@@ -105,10 +107,8 @@ private:
     };
 
     // Takes ownership of `fd`.
-    bool Enter(int fd, const char* name)
+    bool Enter(int fd)
     {
-        if (m_hooks.folderStarted)
-            m_hooks.folderStarted(QFile::decodeName(name));
         MakeWritable(fd);
         m_listing = fdopendir(fd);
         if (!m_listing)
@@ -139,9 +139,12 @@ private:
             return;
         }
         m_above.push_back({self->device, self->inode, place});
+        // The name lives in the parent's listing: it is told before that closes.
+        if (m_hooks.folderStarted)
+            m_hooks.folderStarted(QFile::decodeName(rawName));
         closedir(m_listing);
         m_listing = nullptr;
-        Enter(childFd, rawName);
+        Enter(childFd);
     }
 
     void GoUp()
