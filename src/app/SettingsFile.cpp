@@ -54,8 +54,17 @@ QString ReadSetting(const QString& section, const QString& key, const QString& d
 
 bool WriteSetting(const QString& section, const QString& key, const QString& value)
 {
-    if (BreaksLines(section) || BreaksLines(key) || BreaksLines(value))
+    return WriteSettings(section, {{key, value}});
+}
+
+bool WriteSettings(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
+    if (BreaksLines(section))
         return false;
+    for (const auto& [key, value] : values) {
+        if (BreaksLines(key) || BreaksLines(value))
+            return false;
+    }
     const QString path = SettingsFilePath();
     // Read, change and replace under one lock: another client's key written in
     // between would otherwise be lost with the replaced file.
@@ -67,7 +76,8 @@ bool WriteSetting(const QString& section, const QString& key, const QString& val
         return false;
     }
     IniDocument doc = IniDocument::FromBytes(*current);
-    doc.SetValue(section, key, value);
+    for (const auto& [key, value] : values)
+        doc.SetValue(section, key, value);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;

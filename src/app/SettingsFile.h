@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The settings file "<data>/res/systemset.ini". There is no settings object in
 // memory: every reader reads the file when it needs a value, with its own default.
@@ -18,6 +21,10 @@ QString ReadSetting(const QString& section, const QString& key, const QString& d
 // write. A section, key or value holding a line break or a NUL would write other
 // keys into the file and is refused. True when the file was written.
 bool WriteSetting(const QString& section, const QString& key, const QString& value);
+// Sets several keys of one section in one replacement of the file, read afresh
+// under the lock, so that keys another client wrote meanwhile stay. Nothing is
+// written when any of them is refused.
+bool WriteSettings(const QString& section, const QList<std::pair<QString, QString>>& values);
 
 constexpr qsizetype kSettingValueMax = 259;
 // A larger file is a damaged file or a runaway writer, not settings: it is not read

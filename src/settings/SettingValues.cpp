@@ -10,6 +10,7 @@
 #include <QDir>
 
 SettingValues g_settingValues;
+SettingValues g_settingValuesSaved;
 HotkeyField g_activeHotkeyField = HotkeyField::None;
 
 namespace {
@@ -20,9 +21,9 @@ QString Value(SettingKey key)
     return g_settingValues[key];
 }
 
-void Write(SettingKey key)
+bool Changed(SettingKey key)
 {
-    WriteSetting(kSection, SettingKeyName(key), Value(key));
+    return g_settingValues[key] != g_settingValuesSaved[key];
 }
 
 std::optional<SettingKey> ActiveFieldKey()
@@ -43,6 +44,25 @@ std::optional<SettingKey> ActiveFieldKey()
 QString AutostartEntryName()
 {
     return Texts::Text(Texts::GameName) + QStringLiteral(".desktop");
+}
+
+// Makes the autostart entry, or moves it to the trash.
+void ApplyAutostart(bool on)
+{
+    if (!on) {
+        QString path = Paths::AutostartFolder() + u'/' + AutostartEntryName();
+        if (RecycleFile(path))
+            NotifyItemRemoved(path);
+        return;
+    }
+    // A program path that text cannot carry exactly: the data folder's copy starts instead.
+    QString program = Paths::OwnProgramPath();
+    if (program.isEmpty())
+        program = GetDataFolder() + Paths::OwnProgramName();
+    const QString folder = Paths::AutostartFolder();
+    // A fresh account has no autostart folder yet; the entry needs one.
+    QDir().mkpath(folder);
+    CreateShortcut(folder, AutostartEntryName(), program, QStringLiteral("1"));
 }
 } // namespace
 
@@ -69,6 +89,7 @@ void ReadSettingValues()
 {
     for (const SettingKey key : kSettingKeys)
         g_settingValues[key] = ReadSetting(kSection, SettingKeyName(key), QStringLiteral("0"));
+    g_settingValuesSaved = g_settingValues;
 }
 
 QString ToggledValue(const QString& value)
@@ -96,25 +117,16 @@ QString AutostartEntryPath()
 
 void SaveSettings()
 {
-    // A program path that text cannot carry exactly: the data folder's copy starts instead.
-    QString program = Paths::OwnProgramPath();
-    if (program.isEmpty())
-        program = GetDataFolder() + Paths::OwnProgramName();
-    const QString folder = Paths::AutostartFolder();
-    if (Value(SettingKey::Autostart) == u"1") {
-        // A fresh account has no autostart folder yet; the entry needs one.
-        QDir().mkpath(folder);
-        CreateShortcut(folder, AutostartEntryName(), program, QStringLiteral("1"));
-    } else {
-        QString path = AutostartEntryPath();
-        if (RecycleFile(path))
-            NotifyItemRemoved(path);
+    if (Changed(SettingKey::Autostart))
+        ApplyAutostart(Value(SettingKey::Autostart) == u"1");
+    if (Changed(SettingKey::Soundoff))
+        SetSpeakerMute(Value(SettingKey::Soundoff) == u"1");
+    QList<std::pair<QString, QString>> changed;
+    for (const SettingKey key : kSettingKeys) {
+        if (Changed(key))
+            changed.append({SettingKeyName(key), Value(key)});
     }
-    Write(SettingKey::Autostart);
-    Write(SettingKey::Autologin);
-    SetSpeakerMute(Value(SettingKey::Soundoff) == u"1");
-    Write(SettingKey::Soundoff);
-    Write(SettingKey::Screenshots);
-    Write(SettingKey::Screentoggle);
-    Write(SettingKey::Fullscreen);
+    if (!changed.isEmpty())
+        WriteSettings(kSection, changed);
+    g_settingValuesSaved = g_settingValues;
 }

@@ -34,6 +34,9 @@ struct SettingValues
     const QString& operator[](SettingKey key) const { return values[static_cast<size_t>(key)]; }
 };
 extern SettingValues g_settingValues;
+// The values as the file held them when the window read them, or as this
+// window last saved them: a save writes only what differs from these.
+extern SettingValues g_settingValuesSaved;
 
 // The hotkey field that receives captured keys. Nothing resets it, so a choice
 // outlives the window within one run of the program.
@@ -46,7 +49,8 @@ enum class HotkeyField
 };
 extern HotkeyField g_activeHotkeyField;
 
-// Reads the six values from the settings file, "0" for each one missing.
+// Reads the six values from the settings file, "0" for each one missing, into
+// both g_settingValues and g_settingValuesSaved.
 void ReadSettingValues();
 
 // A switch turns on only from exactly "0"; every other value, hand-edited ones
@@ -61,7 +65,9 @@ std::optional<SettingKey> StoreHotkeyText(const QString& text);
 // The autostart entry, "<autostart folder>/Solvane.desktop".
 QString AutostartEntryPath();
 
-// Writes the values and applies them: the autostart entry (made, or moved to
-// the trash), autostart and autologin, the speaker mute, then the sound switch
-// and the three hotkeys. Failures are silent.
+// Writes the values that the player changed since they were read (or last
+// saved) and applies those: the autostart entry (made, or moved to the
+// trash), the speaker mute. Keys that this window did not change keep what
+// the file holds now, so that another client's saved change stays. Failures
+// are silent.
 void SaveSettings();

@@ -45,7 +45,8 @@ protected:
         TestEnvironment::ClearHome();
         TestEnvironment::MakeResFolder();
         g_activeHotkeyField = HotkeyField::None;
-        SetValues({"0", "0", "0", "0", "0", "0"});
+        // The window opens on an empty file: every value "0".
+        ReadSettingValues();
     }
 
     static inline std::unique_ptr<PrivateSoundServer> s_sound;
@@ -106,7 +107,7 @@ TEST_F(SettingValuesTest, CapturedTextsLandInTheActiveFieldOnly)
     EXPECT_EQ(g_settingValues[SettingKey::Fullscreen].size(), 259);
 }
 
-TEST_F(SettingValuesTest, SavingWritesEverySettingAndTheAutostartEntry)
+TEST_F(SettingValuesTest, SavingWritesTheChangedSettingsAndTheAutostartEntry)
 {
     const QString entry = AutostartEntryPath();
     EXPECT_EQ(entry, Paths::AutostartFolder() + QStringLiteral("/Solvane.desktop"));
@@ -114,7 +115,8 @@ TEST_F(SettingValuesTest, SavingWritesEverySettingAndTheAutostartEntry)
 
     SetValues({"1", "1", "0", "Ctrl+1", "Ctrl+F9", "F11"});
     SaveSettings();
-    const QStringList expected{"1", "1", "0", "Ctrl+1", "Ctrl+F9", "F11"};
+    // The sound switch stayed "0": its key is not written.
+    const QStringList expected{"1", "1", "<missing>", "Ctrl+1", "Ctrl+F9", "F11"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Read(SettingKeyName(kSettingKeys[i])), expected[i]);
     ASSERT_TRUE(QFileInfo(entry).isFile());
@@ -123,10 +125,12 @@ TEST_F(SettingValuesTest, SavingWritesEverySettingAndTheAutostartEntry)
         << text.toStdString();
     EXPECT_TRUE(QFileInfo(entry).isExecutable());
 
-    // Saving again replaces the entry.
+    // Saving again with nothing changed writes nothing and leaves the entry alone.
     TestEnvironment::WriteFile(entry, "stale");
+    const QByteArray file = TestEnvironment::ReadFile(SettingsFilePath());
     SaveSettings();
-    EXPECT_TRUE(TestEnvironment::ReadFile(entry).contains("Exec="));
+    EXPECT_EQ(TestEnvironment::ReadFile(entry), "stale");
+    EXPECT_EQ(TestEnvironment::ReadFile(SettingsFilePath()), file);
 
     // Off: the entry goes to the trash.
     g_settingValues[SettingKey::Autostart] = QStringLiteral("0");
@@ -134,12 +138,21 @@ TEST_F(SettingValuesTest, SavingWritesEverySettingAndTheAutostartEntry)
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_TRUE(QFileInfo(TrashedEntry()).isFile());
     EXPECT_EQ(Read(QStringLiteral("autostart")), QStringLiteral("0"));
+}
 
-    // Off again, with no entry left: nothing fails and every key is rewritten.
+// Two clients' settings windows open at once: each save keeps what the other
+// saved, as the player changed only some keys in each.
+TEST_F(SettingValuesTest, ASaveKeepsWhatAnotherClientSavedMeanwhile)
+{
+    g_settingValues[SettingKey::Autologin] = QStringLiteral("1");
+    // The other window saves meanwhile; a person edits a key by hand.
+    WriteSetting(kSection, QStringLiteral("soundoff"), QStringLiteral("1"));
     WriteSetting(kSection, QStringLiteral("fullscreen"), QStringLiteral("hand-edited"));
     SaveSettings();
-    EXPECT_FALSE(QFileInfo::exists(entry));
-    EXPECT_EQ(Read(QStringLiteral("fullscreen")), QStringLiteral("F11"));
+    EXPECT_EQ(Read(QStringLiteral("autologin")), QStringLiteral("1"));
+    EXPECT_EQ(Read(QStringLiteral("soundoff")), QStringLiteral("1"));
+    EXPECT_EQ(Read(QStringLiteral("fullscreen")), QStringLiteral("hand-edited"));
+    EXPECT_FALSE(QFileInfo::exists(AutostartEntryPath()));
 }
 
 TEST_F(SettingValuesTest, SavingSetsTheSpeakerMuteFromTheSoundSwitch)

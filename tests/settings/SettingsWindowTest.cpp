@@ -127,10 +127,11 @@ TEST_F(SettingsWindowTest, ACapturedHotkeyIsShownAndSaved)
     PressKey(*dlg, Qt::Key_Q);
     EXPECT_EQ(g_settingValues[SettingKey::Screentoggle], QStringLiteral("Ctrl+F9"));
 
+    // Changed meanwhile by another client (or a person): not changed here, so it stays.
     WriteSetting(kSection, QStringLiteral("autologin"), QStringLiteral("hand-edited"));
     Click(*dlg, QStringLiteral("formsave"), [&] { return dlg->result() == QDialog::Accepted; });
     EXPECT_FALSE(dlg->isVisible());
-    const QStringList expected{"0", "1", "0", "Ctrl+1", "Ctrl+F9", "F11"};
+    const QStringList expected{"0", "hand-edited", "0", "Ctrl+1", "Ctrl+F9", "F11"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Read(SettingKeyName(kSettingKeys[i])), expected[i]);
 }
