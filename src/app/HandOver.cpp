@@ -1,5 +1,6 @@
 #include "app/HandOver.h"
 
+#include "app/ClientSlot.h"
 #include "app/FileUtils.h"
 #include "app/UpdateLog.h"
 #include "platform/AtomicCopy.h"
@@ -52,7 +53,9 @@ bool CopyAndStart(const QString& given)
     WriteUpdateLog(QStringLiteral("Finish download,current file md5=") + digest);
     WriteUpdateLog(QStringLiteral("Update success.Current Version:") + GetFileVersionText(target));
     WriteUpdateLog(kSeparator);
-    // Whether the new program starts or not, this one has done its job.
+    // Whether the new program starts or not, this one has done its job. The
+    // client it replaces may still be ending: the new one waits for its slot.
+    qputenv(ClientSlot::kHandedOverVariable, "1");
     QProcess::startDetached(target, {});
     return true;
 }

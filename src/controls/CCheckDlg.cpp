@@ -1,5 +1,6 @@
 #include "controls/CCheckDlg.h"
 
+#include "app/ClientSlot.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
@@ -30,7 +31,7 @@ CCheckDlg::~CCheckDlg()
 
 void CCheckDlg::OnInitDialog()
 {
-    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowTitle(ClientSlot::WindowTitle());
     setModal(true);
     setFixedSize(kSize);
     m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);

@@ -1,5 +1,6 @@
 #include "game/CGameWnd.h"
 
+#include "app/ClientSlot.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "game/GameCommands.h"
@@ -110,7 +111,7 @@ CGameWnd::~CGameWnd() = default;
 void CGameWnd::OnInitDialog(const QString& gameUrl)
 {
     setObjectName(QStringLiteral("gameWindow"));
-    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowTitle(ClientSlot::WindowTitle());
     setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
     SetUpTitleButtons();
     m_imgTitleLeft = LoadPngImage(203);

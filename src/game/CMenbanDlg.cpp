@@ -1,5 +1,6 @@
 #include "game/CMenbanDlg.h"
 
+#include "app/ClientSlot.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "platform/TaskbarHint.h"
@@ -18,7 +19,7 @@ CMenbanDlg::CMenbanDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Framele
     setAttribute(Qt::WA_ShowWithoutActivating);
     OnInitDialog();
     // Named as the game window, for a panel that lists it all the same.
-    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowTitle(ClientSlot::WindowTitle());
 }
 
 CMenbanDlg::~CMenbanDlg() = default;

@@ -1,5 +1,6 @@
 #include "login/CSelectServer.h"
 
+#include "app/ClientSlot.h"
 #include "app/ProgramEnd.h"
 #include "app/Texts.h"
 #include "controls/ExitQuestion.h"
@@ -31,7 +32,7 @@ CSelectServer::~CSelectServer() = default;
 
 void CSelectServer::OnInitDialog()
 {
-    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowTitle(ClientSlot::WindowTitle());
     setWindowOpacity(kOpacity);
     setFixedSize(kSize);
     m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);

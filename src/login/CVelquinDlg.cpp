@@ -1,5 +1,6 @@
 #include "login/CVelquinDlg.h"
 
+#include "app/ClientSlot.h"
 #include "app/FileUtils.h"
 #include "app/ProgramEnd.h"
 #include "app/Texts.h"
@@ -90,7 +91,7 @@ void CVelquinDlg::FinishProgramCopy()
 
 void CVelquinDlg::OnInitDialog()
 {
-    setWindowTitle(Texts::Text(Texts::ProductTitle));
+    setWindowTitle(ClientSlot::WindowTitle());
     setWindowOpacity(kOpacity);
     setFixedSize(kWidth, kHeight);
     m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);

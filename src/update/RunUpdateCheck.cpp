@@ -1,5 +1,6 @@
 #include "update/RunUpdateCheck.h"
 
+#include "app/ClientSlot.h"
 #include "app/Texts.h"
 #include "app/UpdateLog.h"
 #include "update/CUpdateModule.h"
@@ -27,7 +28,7 @@ QProgressDialog* MakeProgressDialog(QWidget* window)
 {
     auto* dialog = new QProgressDialog(window);
     dialog->setObjectName(QStringLiteral("updateProgress"));
-    dialog->setWindowTitle(Texts::Text(Texts::ProductTitle));
+    dialog->setWindowTitle(ClientSlot::WindowTitle());
     dialog->setLabelText(ProgressText(0, 0));
     dialog->setCancelButtonText(QStringLiteral("取消"));
     dialog->setAutoClose(false);

@@ -1,5 +1,6 @@
 #include "webform/WebProfile.h"
 
+#include "app/ClientSlot.h"
 #include "app/DataFolder.h"
 #include "app/Texts.h"
 #include "platform/Paths.h"
@@ -22,7 +23,7 @@ QWebEngineProfile* CreateInDataFolder()
     const QString organizationName = QCoreApplication::organizationName();
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(Texts::Text(Texts::PlatformName));
-    auto* profile = new QWebEngineProfile(QStringLiteral("web"), qApp);
+    auto* profile = new QWebEngineProfile(ClientSlot::ProfileName(), qApp);
     QCoreApplication::setApplicationName(applicationName);
     QCoreApplication::setOrganizationName(organizationName);
     return profile;
@@ -36,8 +37,9 @@ QString CacheFolder()
     // Without a home for caches it stays below the data folder, never at "/".
     const QString caches = Paths::CacheFolder();
     if (caches.isEmpty())
-        return GetDataFolder() + QStringLiteral("QtWebEngine/web/cache");
-    return caches + u'/' + Texts::Text(Texts::PlatformName);
+        return GetDataFolder() + QStringLiteral("QtWebEngine/") + ClientSlot::ProfileName() +
+               QStringLiteral("/cache");
+    return caches + u'/' + ClientSlot::CacheName();
 }
 
 QWebEngineProfile* Instance()
@@ -49,7 +51,7 @@ QWebEngineProfile* Instance()
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         QWebEngineProfile* profile = CreateInDataFolder();
         profile->setHttpAcceptLanguage(kAcceptLanguage);
-        const QString storage = GetDataFolder() + QStringLiteral("QtWebEngine/web");
+        const QString storage = GetDataFolder() + QStringLiteral("QtWebEngine/") + ClientSlot::ProfileName();
         if (profile->persistentStoragePath() != storage)
             profile->setPersistentStoragePath(storage);
         profile->setCachePath(CacheFolder());

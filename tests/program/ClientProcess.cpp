@@ -24,27 +24,35 @@ QString ClientProcess::Program()
 
 bool ClientProcess::MakeHome()
 {
-    if (m_home)
-        return m_home->isValid();
+    if (!m_homePath.isEmpty())
+        return true;
     m_home = std::make_unique<QTemporaryDir>(TestEnvironment::Home() + QStringLiteral("/client-XXXXXX"));
     if (!m_home->isValid())
         return false;
-    const QString home = m_home->path();
+    m_homePath = m_home->path();
+    const QString home = m_homePath;
     for (const char* folder : {"/.local/share", "/.config", "/.cache", "/Desktop"})
         QDir().mkpath(home + QLatin1String(folder));
     const QString runtime = home + QStringLiteral("/.runtime");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_outputFile = home + QStringLiteral("/client-output.txt");
     return true;
+}
+
+void ClientProcess::ShareHome(const ClientProcess& other)
+{
+    m_homePath = other.Home();
 }
 
 bool ClientProcess::Start(const QString& display, const QString& webBase, const Options& options)
 {
     if (!MakeHome())
         return false;
-    const QString home = m_home->path();
+    const QString home = m_homePath;
     const QString runtime = home + QStringLiteral("/.runtime");
+    // One output file per process, also where several share a home.
+    m_outputFile =
+        home + QStringLiteral("/client-output-%1.txt").arg(reinterpret_cast<quintptr>(this), 0, 16);
 
     // Only what the client needs: no session bus (the tray icon is then the
     // XEmbed one a tray host docks), no proxy, no display but the private one.
@@ -152,7 +160,7 @@ QString ClientProcess::OutputTail(int lines) const
 
 QString ClientProcess::Home() const
 {
-    return m_home ? m_home->path() : QString();
+    return m_homePath;
 }
 
 QString ClientProcess::DataHome() const

@@ -31,6 +31,9 @@ public:
     // Makes the fresh home (once), so that a test can put files into it before
     // the start. False when it could not be made.
     bool MakeHome();
+    // Runs in `other`'s home (which must outlive this process), as a second
+    // client of the same player.
+    void ShareHome(const ClientProcess& other);
     // Starts the client on `display` (":7") against `webBase` ("http://127.0.0.1:port").
     bool Start(const QString& display, const QString& webBase, const Options& options = {});
 
@@ -60,6 +63,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
+    QString m_homePath;
     QString m_outputFile;
     QProcess m_process;
     qint64 m_pid = 0;

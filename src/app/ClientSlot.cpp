@@ -1,0 +1,79 @@
+#include "app/ClientSlot.h"
+
+#include "app/DataFolder.h"
+#include "app/Texts.h"
+#include "platform/FileLock.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include <memory>
+
+namespace ClientSlot {
+namespace {
+// Far more clients than anyone plays at once; past it the last slot is shared.
+constexpr int kMaxSlots = 64;
+// A client that an update's hand-over started waits this long for the slot of
+// the client it replaces, which may still be ending.
+constexpr int kHandOverWaitMs = 10000;
+
+QString NameOf(int slot)
+{
+    return slot == 1 ? QStringLiteral("web") : QStringLiteral("web%1").arg(slot);
+}
+
+int Claim()
+{
+    const QString folder = GetDataFolder() + QStringLiteral("QtWebEngine");
+    QDir().mkpath(folder);
+    // Held for the life of the process; the system lets go when it ends.
+    static std::unique_ptr<FileLock> held;
+    if (qEnvironmentVariableIsSet(kHandedOverVariable)) {
+        qunsetenv(kHandedOverVariable);
+        const QDeadlineTimer deadline(kHandOverWaitMs);
+        while (!deadline.hasExpired()) {
+            auto lock = std::make_unique<FileLock>(folder + u'/' + NameOf(1) + QStringLiteral(".lock"),
+                                                   FileLock::Wait::No);
+            if (lock->IsHeld()) {
+                held = std::move(lock);
+                return 1;
+            }
+            QThread::msleep(100);
+        }
+    }
+    for (int slot = 1; slot < kMaxSlots; ++slot) {
+        auto lock = std::make_unique<FileLock>(folder + u'/' + NameOf(slot) + QStringLiteral(".lock"),
+                                               FileLock::Wait::No);
+        if (lock->IsHeld()) {
+            held = std::move(lock);
+            return slot;
+        }
+    }
+    return kMaxSlots;
+}
+} // namespace
+
+int Number()
+{
+    static const int slot = Claim();
+    return slot;
+}
+
+QString ProfileName()
+{
+    return NameOf(Number());
+}
+
+QString CacheName()
+{
+    const QString platform = Texts::Text(Texts::PlatformName);
+    return Number() == 1 ? platform : QStringLiteral("%1-%2").arg(platform).arg(Number());
+}
+
+QString WindowTitle()
+{
+    const QString product = Texts::Text(Texts::ProductTitle);
+    return Number() == 1 ? product : QStringLiteral("%1 (%2)").arg(product).arg(Number());
+}
+} // namespace ClientSlot
