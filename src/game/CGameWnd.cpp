@@ -1,6 +1,7 @@
 #include "game/CGameWnd.h"
 
 #include "app/ClientSlot.h"
+#include "app/SettingsFile.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "game/GameCommands.h"
@@ -17,6 +18,13 @@
 
 namespace {
 constexpr int kRefitDelayMs = 10;
+const QString kPlacementSection = QStringLiteral("Window");
+
+// One key per client slot: "slot1", "slot2" ...
+QString PlacementKey()
+{
+    return QStringLiteral("slot%1").arg(ClientSlot::Number());
+}
 // Row 30 of the strip, which no picture covers: a dark edge under the gold ground.
 const QColor kStripEdgeColor(0x4a, 0x2e, 0x12);
 // The server button, where the deployment shows it: x = client width - this.
@@ -106,7 +114,11 @@ CGameWnd::CGameWnd(const QString& gameUrl, QWidget* parent)
     OnInitDialog(gameUrl);
 }
 
-CGameWnd::~CGameWnd() = default;
+// Each client slot opens its window next time as the player left it.
+CGameWnd::~CGameWnd()
+{
+    WriteSetting(kPlacementSection, PlacementKey(), GamePlacement::ToText(m_placement.Memory()));
+}
 
 void CGameWnd::OnInitDialog(const QString& gameUrl)
 {
@@ -120,7 +132,12 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
 
     m_view.setObjectName(QStringLiteral("MyWebBrowser"));
     TakeScreenAreas();
-    m_placement.Start(m_placement.WorkArea(), m_placement.ScreenArea());
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->availableGeometry();
+    m_placement.Start(m_placement.WorkArea(), m_placement.ScreenArea(),
+                      GamePlacement::FromText(ReadSetting(kPlacementSection, PlacementKey(), QString())),
+                      screens);
     if (!gameUrl.isEmpty())
         m_view.load(QUrl(gameUrl));
     ApplyPlacement();

@@ -1,6 +1,7 @@
 #include "game/GameCommands.h"
 
 #include "app/ProgramEnd.h"
+#include "app/SettingsFile.h"
 #include "app/Texts.h"
 #include "app/UpdateLog.h"
 #include "capture/CShowSreenDlg.h"
@@ -12,6 +13,7 @@
 #include "game/GameHotkeys.h"
 #include "game/GamePlacement.h"
 #include "game/GameTray.h"
+#include "game/HotkeyRelay.h"
 #include "login/CSelectServer.h"
 #include "settings/CSetting.h"
 #include "update/CacheCleaner.h"
@@ -58,11 +60,20 @@ GameCommands::GameCommands(QWidget* window, CMyHtmlView* view, CTouchButton* mor
     connect(m_pRefreshKey, &QShortcut::activated, this, [this] { OnCommand(RefreshKeyCommand); });
 
     m_pHotkeys = new GameHotkeys(this);
-    connect(m_pHotkeys, &GameHotkeys::HotkeyPressed, this, &GameCommands::OnHotkey);
+    connect(m_pHotkeys, &GameHotkeys::HotkeyPressed, this, &GameCommands::OnGrabbedHotkey);
+    m_pRelay = new HotkeyRelay(this);
+    connect(m_pRelay, &HotkeyRelay::Passed, this,
+            [this](HotkeyRelay::Command command) { OnPassedHotkey(int(command)); });
+    connect(m_pRelay, &HotkeyRelay::LeaderGone, this, &GameCommands::TakeOverGrab);
     RegisterHotkeysFromSettings();
 }
 
-GameCommands::~GameCommands() = default;
+// The grabs go before the relay: a follower that takes over finds the keys free.
+GameCommands::~GameCommands()
+{
+    delete m_pHotkeys;
+    m_pHotkeys = nullptr;
+}
 
 void GameCommands::SetUpMoreMenu()
 {
@@ -146,7 +157,8 @@ bool GameCommands::AskToExit()
 // window could never be seen again: then it is only minimised.
 void GameCommands::HideWindow()
 {
-    const bool canComeBack = GameTray::IsTrayAvailable() || m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey);
+    const bool canComeBack = GameTray::IsTrayAvailable() ||
+                             m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey) || m_pRelay->IsFollowing();
     if (canComeBack) {
         m_pWindow->hide();
         return;
@@ -324,6 +336,69 @@ void GameCommands::TakeHotkeySnapshot()
 void GameCommands::RegisterHotkeysFromSettings()
 {
     m_pHotkeys->RegisterHotkeysFromSettings();
+    TakeRelayPart();
+}
+
+void GameCommands::TakeRelayPart()
+{
+    if (m_pHotkeys->IsRegistered(GameHotkeys::ToggleKey))
+        m_pRelay->Lead();
+    else if (GameHotkeys::IsGrabbable(
+                 ReadSetting(QStringLiteral("Setting"), QStringLiteral("screentoggle"), QStringLiteral("0"))))
+        m_pRelay->Follow();
+}
+
+void GameCommands::TakeOverGrab()
+{
+    m_pHotkeys->RetryGrabs();
+    TakeRelayPart();
+}
+
+void GameCommands::OnGrabbedHotkey(int id)
+{
+    using Command = HotkeyRelay::Command;
+    switch (id) {
+    case GameHotkeys::ToggleKey:
+        // The others go the way this one goes: all hide, or all show.
+        m_pRelay->Pass(m_pWindow->isVisible() && !m_pPlacement->IsMinimized() ? Command::Hide
+                                                                              : Command::Show);
+        break;
+    case GameHotkeys::FullScreenKey:
+        m_pRelay->Pass(Command::FullScreen);
+        break;
+    case GameHotkeys::RefreshKey:
+        m_pRelay->Pass(Command::Refresh);
+        break;
+    default:
+        break;
+    }
+    OnHotkey(id);
+}
+
+// Each client keeps its own state: a minimised one stays minimised, and only
+// the active one goes full screen or reloads.
+void GameCommands::OnPassedHotkey(int command)
+{
+    switch (HotkeyRelay::Command(command)) {
+    case HotkeyRelay::Command::Hide:
+        if (m_pWindow->isVisible() && !m_pPlacement->IsMinimized()) {
+            CloseMoreMenu();
+            HideWindow();
+        }
+        break;
+    case HotkeyRelay::Command::Show:
+        if (!m_pWindow->isVisible()) {
+            CloseMoreMenu();
+            ShowFromTray();
+        }
+        break;
+    case HotkeyRelay::Command::FullScreen:
+        OnHotkey(GameHotkeys::FullScreenKey);
+        break;
+    case HotkeyRelay::Command::Refresh:
+        OnHotkey(GameHotkeys::RefreshKey);
+        break;
+    }
 }
 
 void GameCommands::StartCacheCleanup()

@@ -12,6 +12,7 @@ class CacheCleaner;
 class GameHotkeys;
 class GamePlacement;
 class GameTray;
+class HotkeyRelay;
 class QShortcut;
 class QWidget;
 
@@ -52,6 +53,7 @@ public:
 
     // Every command that is not a placement change.
     void OnCommand(int id);
+    // A global hotkey acted on by this client alone.
     void OnHotkey(int id);
 
     // Hides the drop-down and unlatches the more-functions button.
@@ -87,6 +89,12 @@ private:
     void Refresh();
     void OpenOutside(int textId, const char* failureLine);
     void FinishCacheCleanup();
+    // A hotkey that this client grabbed: it acts, and the other clients follow.
+    void OnGrabbedHotkey(int id);
+    void OnPassedHotkey(int command);
+    // Leads the other clients while it holds the hide/show key, else follows the one that does.
+    void TakeRelayPart();
+    void TakeOverGrab();
 
     QWidget* m_pWindow;
     CMyHtmlView* m_pView;
@@ -97,6 +105,7 @@ private:
     CMenbanDlg* m_pOverlay = nullptr;
     CacheCleaner* m_pCacheCleaner = nullptr;
     GameHotkeys* m_pHotkeys = nullptr;
+    HotkeyRelay* m_pRelay = nullptr;
     // F5, for the whole window, the game page included.
     QShortcut* m_pRefreshKey = nullptr;
     bool m_bCapturing = false;

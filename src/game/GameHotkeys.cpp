@@ -53,11 +53,25 @@ bool GameHotkeys::IsGrabbable(const QString& text)
     return keyCode != 0;
 }
 
+void GameHotkeys::RetryGrabs()
+{
+    if (!IsRegistered(ToggleKey))
+        Grab(QStringLiteral("screentoggle"), ToggleKey);
+    if (!IsRegistered(FullScreenKey))
+        Grab(QStringLiteral("fullscreen"), FullScreenKey);
+    if (Texts::ExtrasEnabled() && !IsRegistered(CaptureKey))
+        Grab(QStringLiteral("screenshots"), CaptureKey);
+}
+
 void GameHotkeys::RegisterPair(const QString& key, int id, const QString& previous)
 {
+    if (ReadSetting(kSection, key, kMissing) != previous)
+        Grab(key, id);
+}
+
+void GameHotkeys::Grab(const QString& key, int id)
+{
     const QString text = ReadSetting(kSection, key, kMissing);
-    if (text == previous)
-        return;
     m_pKeys->Unregister(id);
     if (!IsGrabbable(text)) {
         qCDebug(lcHotkeys) << "hotkey" << id << "not grabbed: no usable key in" << key << "=" << text;

@@ -29,6 +29,9 @@ public:
     // Grabs again every registered pair whose text differs from its member.
     // The members are left as they are.
     void RegisterHotkeysFromSettings();
+    // Tries again to grab each hotkey that is not grabbed (another client held
+    // it), with the settings' current text.
+    void RetryGrabs();
     bool IsRegistered(int id) const;
 
     // Whether `text` names a key worth grabbing: not empty, not the "0" that a
@@ -45,6 +48,7 @@ Q_SIGNALS:
 
 private:
     void RegisterPair(const QString& key, int id, const QString& previous);
+    void Grab(const QString& key, int id);
 
     GlobalHotkeys* m_pKeys;
 };

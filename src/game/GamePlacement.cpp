@@ -1,6 +1,39 @@
 #include "game/GamePlacement.h"
 
-void GamePlacement::Start(const QRect& workArea, const QRect& screenArea)
+#include <QStringList>
+
+QString GamePlacement::ToText(const Remembered& remembered)
+{
+    const QRect& r = remembered.normal;
+    return QStringLiteral("%1,%2,%3,%4,%5")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(remembered.maximized ? 1 : 0);
+}
+
+std::optional<GamePlacement::Remembered> GamePlacement::FromText(const QString& text)
+{
+    constexpr int kMaxCoordinate = 100000;
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 5)
+        return std::nullopt;
+    int numbers[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || qAbs(numbers[i]) > kMaxCoordinate)
+            return std::nullopt;
+    }
+    // The restored window has its one size; anything else is not this client's.
+    if (QSize(numbers[2], numbers[3]) != kNormalSize || (numbers[4] != 0 && numbers[4] != 1))
+        return std::nullopt;
+    return Remembered{QRect(numbers[0], numbers[1], numbers[2], numbers[3]), numbers[4] == 1};
+}
+
+void GamePlacement::Start(const QRect& workArea, const QRect& screenArea,
+                          const std::optional<Remembered>& last, const QList<QRect>& screens)
 {
     SetAreas(workArea, screenArea);
     m_rcNormal = QRect(QPoint(), kNormalSize);
@@ -8,6 +41,18 @@ void GamePlacement::Start(const QRect& workArea, const QRect& screenArea)
     m_bFullScreen = false;
     m_bMinimized = false;
     m_bMaximized = true;
+    if (!last)
+        return;
+    m_bMaximized = last->maximized;
+    // Its title strip must be on a screen that still exists, where the player
+    // can take it; else it stays centred.
+    const QRect strip(last->normal.topLeft(), QSize(last->normal.width(), kTitleHeight));
+    for (const QRect& screen : screens) {
+        if (screen.contains(strip.center())) {
+            m_rcNormal = last->normal;
+            return;
+        }
+    }
 }
 
 void GamePlacement::SetAreas(const QRect& workArea, const QRect& screenArea)

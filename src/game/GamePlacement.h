@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
+
+#include <optional>
 
 // Where the game window stands, decided without a display: restored (1000 x 700
 // where the player last put it), maximised to the work area, or full screen;
@@ -15,8 +19,22 @@ public:
     static constexpr int kTitleHeight = 31;
     static constexpr int kCornerEllipse = 16;
 
-    // Maximised, with the restored place centred on the work area.
-    void Start(const QRect& workArea, const QRect& screenArea);
+    // What a client remembers of its window from one run to the next.
+    struct Remembered
+    {
+        QRect normal;
+        bool maximized = true;
+    };
+    // "x,y,width,height,maximised" as the settings file keeps it.
+    static QString ToText(const Remembered& remembered);
+    // Nothing for a text that is not such a place (of a sane size).
+    static std::optional<Remembered> FromText(const QString& text);
+
+    // Maximised, with the restored place centred on the work area; or as
+    // `last` left it, when its restored place still lies on one of `screens`.
+    void Start(const QRect& workArea, const QRect& screenArea, const std::optional<Remembered>& last = {},
+               const QList<QRect>& screens = {});
+    Remembered Memory() const { return {m_rcNormal, m_bMaximized}; }
     // The screen or its panels changed.
     void SetAreas(const QRect& workArea, const QRect& screenArea);
 

@@ -134,3 +134,39 @@ TEST(GamePlacementTest, RefitWhenBackOnlyForAMaximisedWindow)
     EXPECT_EQ(placement.ViewRect(), QRect(0, 31, 1280, 729));
 }
 } // namespace
+
+namespace {
+// What a client slot remembers survives the settings file's text, and a text
+// that is no such place is dropped.
+TEST(GamePlacementMemoryTest, TextRoundTripsAndNonsenseIsDropped)
+{
+    const GamePlacement::Remembered left{QRect(QPoint(40, 60), GamePlacement::kNormalSize), false};
+    const auto back = GamePlacement::FromText(GamePlacement::ToText(left));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->normal, left.normal);
+    EXPECT_FALSE(back->maximized);
+    for (const char* text : {"", "1,2,3", "40,60,1000,700,2", "40,60,999,700,0", "a,60,1000,700,0",
+                             "40,60,1000,700,0,9", "999999,60,1000,700,0"})
+        EXPECT_FALSE(GamePlacement::FromText(QString::fromLatin1(text)).has_value()) << text;
+}
+
+// Opened again as it was left: restored at its place on a screen that still
+// exists; on a screen that is gone, centred on the work area.
+TEST(GamePlacementMemoryTest, StartsAsLeftWhereItsScreenStillIs)
+{
+    const QRect right(1280, 0, 1280, 800);
+    const GamePlacement::Remembered onRight{QRect(QPoint(1400, 50), GamePlacement::kNormalSize), false};
+    GamePlacement placement;
+    placement.Start(kWork, kScreen, onRight, {kScreen, right});
+    EXPECT_FALSE(placement.IsMaximized());
+    EXPECT_EQ(placement.WindowRect(), onRight.normal);
+
+    placement.Start(kWork, kScreen, onRight, {kScreen});
+    EXPECT_FALSE(placement.IsMaximized());
+    EXPECT_EQ(placement.WindowRect().center(), kWork.center());
+
+    placement.Start(kWork, kScreen, GamePlacement::Remembered{onRight.normal, true}, {kScreen});
+    EXPECT_TRUE(placement.IsMaximized());
+    EXPECT_EQ(placement.NormalRect().center(), kWork.center());
+}
+} // namespace

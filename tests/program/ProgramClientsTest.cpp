@@ -13,6 +13,35 @@ public:
     static void TearDownTestSuite() { StopDesktop(); }
 
 protected:
+    // A visible game window (over the work area) with this title, 0 when none.
+    xcb_window_t GameWindowTitled(const QString& title)
+    {
+        return FindVisibleWindow([&](xcb_window_t w) {
+                   return View().Name(w) == title && View().Geometry(w) == View().WorkArea();
+               })
+            .value_or(0);
+    }
+
+    // Clicks 登录 on the login window titled `title` until a game window of that title shows.
+    xcb_window_t LogInAs(const QString& title)
+    {
+        xcb_window_t game = 0;
+        WaitFor(
+            [&] {
+                game = GameWindowTitled(title);
+                if (game)
+                    return true;
+                const std::optional<xcb_window_t> login = FindVisibleWindow([&](xcb_window_t w) {
+                    return View().Name(w) == title && View().Geometry(w).size() == kLoginSize;
+                });
+                if (login)
+                    Desktop().Click(View().Geometry(*login).topLeft() + QPoint(16 + 462, 18 + 242));
+                return false;
+            },
+            kStartTimeoutMs);
+        return game;
+    }
+
     // A visible login window with this title, of any client.
     bool LoginWindowTitled(const QString& title)
     {
@@ -53,5 +82,40 @@ TEST_F(ProgramClientsTest, EachRunningClientHasAProfileOfItsOwn)
         << third.OutputTail().toStdString();
     EXPECT_TRUE(LoginWindowTitled(second));
     EXPECT_FALSE(QFileInfo(profiles + QStringLiteral("/web3")).exists());
+}
+
+// F10 from another program hides and shows every client, each keeping its own
+// state, and still does once the client that grabbed it has ended.
+TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+    const xcb_window_t first = GameWindow();
+    const QString secondTitle = kTitle + QStringLiteral(" (2)");
+    ClientProcess other;
+    other.ShareHome(Client());
+    ASSERT_TRUE(other.Start(Desktop().Display(), Platform().BaseUrl()));
+    const xcb_window_t second = LogInAs(secondTitle);
+    ASSERT_NE(second, 0u) << other.OutputTail().toStdString();
+
+    const auto pressF10 = [&] { Desktop().Xdo({QStringLiteral("key"), QStringLiteral("F10")}); };
+    pressF10();
+    EXPECT_TRUE(WaitFor([&] { return !View().IsViewable(first) && !View().IsViewable(second); }))
+        << "F10 hid " << (View().IsViewable(first) ? "not the first" : "the first") << " and "
+        << (View().IsViewable(second) ? "not the second" : "the second");
+    pressF10();
+    EXPECT_TRUE(WaitFor([&] { return View().IsViewable(first) && View().IsViewable(second); }));
+
+    // The client holding the grab ends; the other takes it over.
+    Client().Kill();
+    const bool hidden = WaitFor(
+        [&] {
+            if (!View().IsViewable(second))
+                return true;
+            pressF10();
+            return WaitFor([&] { return !View().IsViewable(second); }, 1500);
+        },
+        kTimeoutMs);
+    EXPECT_TRUE(hidden) << other.OutputTail().toStdString();
+    EXPECT_TRUE(other.IsRunning());
 }
 } // namespace
