@@ -2,6 +2,8 @@
 // build/velquin started two and three times over one home, on a bare X server.
 #include "PlayerSession.h"
 
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,29 +15,43 @@ public:
     static void TearDownTestSuite() { StopDesktop(); }
 
 protected:
+    // A visible window of any client that `accept` takes, 0 when none. (The
+    // fixture's own finder leaves out its game window, whose id a later
+    // client's window may reuse.)
+    xcb_window_t AnyVisible(const std::function<bool(xcb_window_t)>& accept)
+    {
+        for (const xcb_window_t w : VisibleClientWindows()) {
+            if (accept(w))
+                return w;
+        }
+        return 0;
+    }
+
     // A visible game window (over the work area) with this title, 0 when none.
     xcb_window_t GameWindowTitled(const QString& title)
     {
-        return FindVisibleWindow([&](xcb_window_t w) {
-                   return View().Name(w) == title && View().Geometry(w) == View().WorkArea();
-               })
-            .value_or(0);
+        return AnyVisible([&](xcb_window_t w) {
+            return View().Name(w) == title && View().Geometry(w) == View().WorkArea();
+        });
     }
 
-    // Clicks 登录 on the login window titled `title` until a game window of that title shows.
-    xcb_window_t LogInAs(const QString& title)
+    // Clicks 登录 on the login window titled `title` until a game window of
+    // that title shows (over the work area, or at `restored`).
+    xcb_window_t LogInAs(const QString& title, const QRect& restored = {})
     {
         xcb_window_t game = 0;
         WaitFor(
             [&] {
-                game = GameWindowTitled(title);
+                game = restored.isNull() ? GameWindowTitled(title) : AnyVisible([&](xcb_window_t w) {
+                    return View().Name(w) == title && View().Geometry(w) == restored;
+                });
                 if (game)
                     return true;
-                const std::optional<xcb_window_t> login = FindVisibleWindow([&](xcb_window_t w) {
+                const xcb_window_t login = AnyVisible([&](xcb_window_t w) {
                     return View().Name(w) == title && View().Geometry(w).size() == kLoginSize;
                 });
                 if (login)
-                    Desktop().Click(View().Geometry(*login).topLeft() + QPoint(16 + 462, 18 + 242));
+                    Desktop().Click(View().Geometry(login).topLeft() + QPoint(16 + 462, 18 + 242));
                 return false;
             },
             kStartTimeoutMs);
@@ -45,10 +61,9 @@ protected:
     // A visible login window with this title, of any client.
     bool LoginWindowTitled(const QString& title)
     {
-        const std::optional<xcb_window_t> found = FindVisibleWindow([&](xcb_window_t w) {
-            return View().Name(w) == title && View().Geometry(w).size() == kLoginSize;
-        });
-        return found.has_value();
+        return AnyVisible([&](xcb_window_t w) {
+                   return View().Name(w) == title && View().Geometry(w).size() == kLoginSize;
+               }) != 0;
     }
 };
 
@@ -117,5 +132,30 @@ TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
         kTimeoutMs);
     EXPECT_TRUE(hidden) << other.OutputTail().toStdString();
     EXPECT_TRUE(other.IsRunning());
+}
+
+// A client opens its game window as the player left it: restored, not maximised.
+TEST_F(ProgramClientsTest, AClientOpensItsWindowAsThePlayerLeftIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::MaxRestore)));
+    ASSERT_TRUE(WaitFor([&] { return GameRect().size() == QSize(1000, 700); })) << Describe();
+    const QRect left = GameRect();
+    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Close)));
+    const xcb_window_t box = WaitForExitQuestion();
+    ASSERT_NE(box, 0u) << Describe();
+    ASSERT_NO_FATAL_FAILURE(AnswerQuestion(box, Answer::Yes));
+    ASSERT_TRUE(Client().WaitForExit(kTimeoutMs)) << Describe();
+    EXPECT_EQ(Client().ExitCode(), 0);
+
+    ClientProcess again;
+    again.ShareHome(Client());
+    ASSERT_TRUE(again.Start(Desktop().Display(), Platform().BaseUrl()));
+    EXPECT_NE(LogInAs(kTitle, left), 0u)
+        << "no game window restored where it was left, at " << left.x() << "," << left.y() << "\nsettings:\n"
+        << TestEnvironment::ReadFile(Client().DataHome() + QStringLiteral("/VELT/res/systemset.ini"))
+               .toStdString()
+        << "\n"
+        << Describe();
 }
 } // namespace
