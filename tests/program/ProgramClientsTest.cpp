@@ -5,7 +5,9 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrlQuery>
 
 namespace {
 class ProgramClientsTest : public PlayerSession
@@ -56,6 +58,42 @@ protected:
             },
             kStartTimeoutMs);
         return game;
+    }
+
+    // What each game page found of the last login in its browser, oldest first.
+    struct Report
+    {
+        QString local;
+        QString cookie;
+        QString now;
+    };
+    QList<Report> Reports()
+    {
+        QList<Report> reports;
+        const QString start = QStringLiteral("GET /sv/storage?");
+        for (const QString& line : Platform().RequestLog()) {
+            if (!line.startsWith(start))
+                continue;
+            const QUrlQuery query(line.mid(start.size()).section(u' ', 0, 0));
+            reports.append({query.queryItemValue(QStringLiteral("local"), QUrl::FullyDecoded),
+                            query.queryItemValue(QStringLiteral("cookie"), QUrl::FullyDecoded),
+                            query.queryItemValue(QStringLiteral("now"), QUrl::FullyDecoded)});
+        }
+        return reports;
+    }
+    bool WaitForReports(int count)
+    {
+        return WaitFor([&] { return Reports().size() >= count; }, kStartTimeoutMs);
+    }
+
+    // 关闭 on the topmost game window (they all stand over the work area), then 是.
+    void ExitTopClient(ClientProcess& client)
+    {
+        ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Close)));
+        const xcb_window_t box = WaitForExitQuestion();
+        ASSERT_NE(box, 0u) << Describe();
+        ASSERT_NO_FATAL_FAILURE(AnswerQuestion(box, Answer::Yes));
+        ASSERT_TRUE(client.WaitForExit(kTimeoutMs));
     }
 
     // A visible login window with this title, of any client.
@@ -157,5 +195,73 @@ TEST_F(ProgramClientsTest, AClientOpensItsWindowAsThePlayerLeftIt)
                .toStdString()
         << "\n"
         << Describe();
+}
+
+// Two accounts side by side: neither client sees the other's cookie or local
+// storage while they run, and each slot finds its own again after a restart.
+TEST_F(ProgramClientsTest, EachClientKeepsItsOwnAccount)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartPlatform({}));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+    ASSERT_TRUE(WaitForReports(1));
+    const QString secondTitle = kTitle + QStringLiteral(" (2)");
+    ClientProcess second;
+    second.ShareHome(Client());
+    ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_NE(LogInAs(secondTitle), 0u) << second.OutputTail().toStdString();
+    ASSERT_TRUE(WaitForReports(2));
+    const QList<Report> first = Reports();
+    for (const Report& r : first) {
+        EXPECT_TRUE(r.local.isEmpty() && r.cookie.isEmpty())
+            << r.local.toStdString() << " " << r.cookie.toStdString();
+        EXPECT_FALSE(r.now.isEmpty());
+    }
+    ASSERT_NE(first[0].now, first[1].now);
+
+    // The second one ends first, then the first.
+    ASSERT_NO_FATAL_FAILURE(ExitTopClient(second));
+    ASSERT_NO_FATAL_FAILURE(ExitTopClient(Client()));
+
+    ClientProcess again;
+    again.ShareHome(Client());
+    ASSERT_TRUE(again.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_NE(LogInAs(kTitle), 0u) << again.OutputTail().toStdString();
+    ASSERT_TRUE(WaitForReports(3));
+    ClientProcess againSecond;
+    againSecond.ShareHome(Client());
+    ASSERT_TRUE(againSecond.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_NE(LogInAs(secondTitle), 0u) << againSecond.OutputTail().toStdString();
+    ASSERT_TRUE(WaitForReports(4));
+    const QList<Report> later = Reports();
+    EXPECT_EQ(later[2].local, first[0].now);
+    EXPECT_EQ(later[2].cookie, first[0].now);
+    EXPECT_EQ(later[3].local, first[1].now);
+    EXPECT_EQ(later[3].cookie, first[1].now);
+}
+
+// Two clients started at the same moment on a fresh home both come up, and
+// what first-run setup writes (the program copy, the launcher) is whole.
+TEST_F(ProgramClientsTest, TwoClientsStartedAtOnceOnAFreshHomeBothComeUp)
+{
+    ClientProcess& first = PrepareClient();
+    ASSERT_TRUE(first.MakeHome());
+    ClientProcess second;
+    second.ShareHome(first);
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl()));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LoginWindowTitled(kTitle) && LoginWindowTitled(kTitle + QStringLiteral(" (2)")); },
+        kStartTimeoutMs))
+        << Describe() << second.OutputTail().toStdString();
+
+    const QString copy = first.DataHome() + QStringLiteral("/VELT/velquin");
+    const QByteArray program = TestEnvironment::ReadFile(ClientProcess::Program());
+    EXPECT_TRUE(WaitFor([&] { return TestEnvironment::ReadFile(copy) == program; }))
+        << "the program copy is not whole";
+    const QString launcher = first.Home() + QStringLiteral("/Desktop/VELT《Solvane》.desktop");
+    EXPECT_TRUE(WaitFor([&] {
+        return TestEnvironment::ReadFile(launcher).contains("\nExec=" + QFile::encodeName(copy) + " 1\n");
+    })) << TestEnvironment::ReadFile(launcher).toStdString();
+    EXPECT_TRUE(Client().IsRunning() && second.IsRunning());
 }
 } // namespace

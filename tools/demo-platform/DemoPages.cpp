@@ -140,6 +140,18 @@ var canvas = document.getElementById('game'), ctx = canvas.getContext('2d');
 var scoreText = document.getElementById('score');
 var SERVERS = {1: '晨曦之城', 2: '暮光港湾', 3: '星落平原'};
 var server = new URLSearchParams(location.search).get('server') || '1';
+// Each login is an account of its own: what this browser kept from the last
+// one (local storage and a cookie) is told to the platform, then this login's
+// token is kept in their place.
+(function () {
+  var token = new URLSearchParams(location.search).get('token') || '';
+  var kept = localStorage.getItem('velt-demo-token') || '';
+  var match = document.cookie.match(/(?:^|; )velt-demo-token=([^;]*)/);
+  fetch('/sv/storage?local=' + encodeURIComponent(kept) + '&cookie=' + encodeURIComponent(match ? match[1] : '') +
+        '&now=' + encodeURIComponent(token));
+  localStorage.setItem('velt-demo-token', token);
+  document.cookie = 'velt-demo-token=' + token + '; max-age=31536000; path=/';
+})();
 document.getElementById('server').textContent = '第 ' + server + ' 服 · ' + (SERVERS[server] || '新服');
 
 // What reached the page, for tests: mouse buttons by number, keys by name.

@@ -147,6 +147,8 @@ void DemoServer::AddPages()
     m_server.Get("/guest/c/sv/serverlist.php", [](const httplib::Request&, httplib::Response& response) {
         ServeHtml(response, DemoPages::ServerListPage());
     });
+    // Where the game page tells what its browser kept from the last login.
+    m_server.Get("/sv/storage", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     m_server.Get("/sv/game.php", [](const httplib::Request&, httplib::Response& response) {
         ServeHtml(response, DemoPages::GamePage());
     });
