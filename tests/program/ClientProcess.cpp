@@ -70,7 +70,8 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     environment.insert(QStringLiteral("VELQUIN_API_BASE"),
                        options.apiBase.isEmpty() ? QStringLiteral("http://127.0.0.1:9/") : options.apiBase);
     // The standard title strip and drop-down, whatever the build's default.
-    environment.insert(QStringLiteral("VELQUIN_EXTRAS"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("VELQUIN_EXTRAS"),
+                       options.extras ? QStringLiteral("1") : QStringLiteral("0"));
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -80,6 +81,8 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     // then docks in the X tray as it should here.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=/nonexistent/bus"));
+    // The sound switch never reaches a real sound server, nor starts one.
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/pulse"));
     environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
     environment.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
     // In the sanitized tree the client runs instrumented; what the display

@@ -26,6 +26,8 @@ public:
         QStringList arguments;
         // The interface server; empty: a closed port, so no update is found.
         QString apiBase;
+        // The entry points the standard deployment hides (系统设置 among them).
+        bool extras = false;
     };
 
     // Makes the fresh home (once), so that a test can put files into it before
@@ -35,7 +37,8 @@ public:
     // client of the same player.
     void ShareHome(const ClientProcess& other);
     // Starts the client on `display` (":7") against `webBase` ("http://127.0.0.1:port").
-    bool Start(const QString& display, const QString& webBase, const Options& options = {});
+    bool Start(const QString& display, const QString& webBase, const Options& options);
+    bool Start(const QString& display, const QString& webBase) { return Start(display, webBase, Options()); }
 
     qint64 Pid() const;
     bool IsRunning();

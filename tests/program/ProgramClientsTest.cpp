@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QUrlQuery>
 
 namespace {
@@ -94,6 +95,37 @@ protected:
         ASSERT_NE(box, 0u) << Describe();
         ASSERT_NO_FATAL_FAILURE(AnswerQuestion(box, Answer::Yes));
         ASSERT_TRUE(client.WaitForExit(kTimeoutMs));
+    }
+
+    // 更多, then 系统设置, on the game window `game` (raised first: the clients'
+    // windows stand over one another); the settings window that opens.
+    xcb_window_t OpenSettings(xcb_window_t game, xcb_window_t openBefore = 0)
+    {
+        Desktop().Xdo({QStringLiteral("windowraise"), QString::number(game)});
+        const QRect window = View().Geometry(game);
+        // The 更多 button: 58 x 30, 203 from the right edge; its drop-down hangs
+        // under it, and 系统设置 is the row below the two standard ones.
+        const QRect more(window.right() + 1 - 203, window.y(), 58, 30);
+        const QPoint menu(more.center().x() - 53, more.bottom() + 1 - 3);
+        xcb_window_t settings = 0;
+        WaitFor([&] {
+            settings = AnyVisible([&](xcb_window_t w) {
+                return w != openBefore && View().Geometry(w).size() == QSize(429, 421);
+            });
+            if (settings)
+                return true;
+            Desktop().Click(more.center());
+            QTest::qWait(300);
+            Desktop().Click(menu + QPoint(41, 49 + 12));
+            return false;
+        });
+        return settings;
+    }
+
+    // A point of the settings page (418 x 384, at (5, 30) of the window).
+    QPoint SettingsPoint(xcb_window_t settings, const QPoint& inPage)
+    {
+        return View().Geometry(settings).topLeft() + QPoint(5, 30) + inPage;
     }
 
     // A visible login window with this title, of any client.
@@ -263,5 +295,48 @@ TEST_F(ProgramClientsTest, TwoClientsStartedAtOnceOnAFreshHomeBothComeUp)
         return TestEnvironment::ReadFile(launcher).contains("\nExec=" + QFile::encodeName(copy) + " 1\n");
     })) << TestEnvironment::ReadFile(launcher).toStdString();
     EXPECT_TRUE(Client().IsRunning() && second.IsRunning());
+}
+
+// Two clients' settings windows open at once; each player change is saved,
+// and neither save undoes the other's.
+TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
+{
+    ClientProcess::Options extras;
+    extras.extras = true;
+    ASSERT_NO_FATAL_FAILURE(StartClient(extras));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    const xcb_window_t first = GameWindow();
+    ClientProcess second;
+    second.ShareHome(Client());
+    ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl(), extras));
+    const xcb_window_t secondGame = LogInAs(kTitle + QStringLiteral(" (2)"));
+    ASSERT_NE(secondGame, 0u);
+
+    const xcb_window_t firstSettings = OpenSettings(first);
+    ASSERT_NE(firstSettings, 0u) << Describe();
+    const xcb_window_t secondSettings = OpenSettings(secondGame, firstSettings);
+    ASSERT_NE(secondSettings, 0u) << Describe();
+    ASSERT_NE(firstSettings, secondSettings);
+    // The pages show their values once loaded.
+    QTest::qWait(2000);
+
+    // The second turns 关闭声音 on and saves; then the first turns 自动登录 on and saves.
+    const QPoint soundOff(366, 124);
+    const QPoint autoLogin(366, 90);
+    const QPoint save(147, 347);
+    ASSERT_TRUE(Desktop().Click(SettingsPoint(secondSettings, soundOff)));
+    ASSERT_TRUE(Desktop().Click(SettingsPoint(secondSettings, save)));
+    ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(secondSettings); }))
+        << "the second settings window stayed";
+    Desktop().Xdo({QStringLiteral("windowraise"), QString::number(firstSettings)});
+    ASSERT_TRUE(Desktop().Click(SettingsPoint(firstSettings, autoLogin)));
+    ASSERT_TRUE(Desktop().Click(SettingsPoint(firstSettings, save)));
+    ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(firstSettings); }))
+        << "the first settings window stayed";
+
+    const QByteArray settings =
+        TestEnvironment::ReadFile(Client().DataHome() + QStringLiteral("/VELT/res/systemset.ini"));
+    EXPECT_TRUE(settings.contains("soundoff=1") && settings.contains("autologin=1"))
+        << settings.toStdString();
 }
 } // namespace
