@@ -122,6 +122,31 @@ protected:
         return settings;
     }
 
+    // Where the settings page shows the two switches and 保存.
+    static constexpr QPoint kAutoLogin{366, 90};
+    static constexpr QPoint kSoundOff{366, 124};
+    static constexpr QPoint kSave{147, 347};
+
+    // Whether the page is bright (gold) around `inPage`: a switch that is on, a button drawn.
+    bool BrightAt(xcb_window_t settings, const QPoint& inPage)
+    {
+        const QRect around(SettingsPoint(settings, inPage) - QPoint(3, 3), QSize(6, 6));
+        return Pixels::Brightness(View().Grab(around)) > 130;
+    }
+
+    // Once the page shows, clicks the switch until it is on, then 保存.
+    void TurnOnAndSave(xcb_window_t settings, const QPoint& toggle)
+    {
+        ASSERT_TRUE(WaitFor([&] { return BrightAt(settings, kSave); }, kStartTimeoutMs))
+            << "the page did not show";
+        ASSERT_TRUE(WaitFor([&] {
+            Desktop().Click(SettingsPoint(settings, toggle));
+            return WaitFor([&] { return BrightAt(settings, toggle); }, 1500);
+        })) << "the switch did not turn on";
+        ASSERT_TRUE(Desktop().Click(SettingsPoint(settings, kSave)));
+        ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(settings); })) << "the settings window stayed";
+    }
+
     // A point of the settings page (418 x 384, at (5, 30) of the window).
     QPoint SettingsPoint(xcb_window_t settings, const QPoint& inPage)
     {
@@ -317,22 +342,10 @@ TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
     const xcb_window_t secondSettings = OpenSettings(secondGame, firstSettings);
     ASSERT_NE(secondSettings, 0u) << Describe();
     ASSERT_NE(firstSettings, secondSettings);
-    // The pages show their values once loaded.
-    QTest::qWait(2000);
-
     // The second turns 关闭声音 on and saves; then the first turns 自动登录 on and saves.
-    const QPoint soundOff(366, 124);
-    const QPoint autoLogin(366, 90);
-    const QPoint save(147, 347);
-    ASSERT_TRUE(Desktop().Click(SettingsPoint(secondSettings, soundOff)));
-    ASSERT_TRUE(Desktop().Click(SettingsPoint(secondSettings, save)));
-    ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(secondSettings); }))
-        << "the second settings window stayed";
+    ASSERT_NO_FATAL_FAILURE(TurnOnAndSave(secondSettings, kSoundOff));
     Desktop().Xdo({QStringLiteral("windowraise"), QString::number(firstSettings)});
-    ASSERT_TRUE(Desktop().Click(SettingsPoint(firstSettings, autoLogin)));
-    ASSERT_TRUE(Desktop().Click(SettingsPoint(firstSettings, save)));
-    ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(firstSettings); }))
-        << "the first settings window stayed";
+    ASSERT_NO_FATAL_FAILURE(TurnOnAndSave(firstSettings, kAutoLogin));
 
     const QByteArray settings =
         TestEnvironment::ReadFile(Client().DataHome() + QStringLiteral("/VELT/res/systemset.ini"));
