@@ -1,5 +1,6 @@
 #include "controls/WindowCentring.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
@@ -10,6 +11,11 @@
 namespace {
 // What the window manager did with the window is known a moment after the map.
 constexpr int kMappedCheckMs = 100;
+// A busy window manager may place the window later still: moves it makes in
+// this time are undone, a few at most, so that no placement policy is fought for long.
+constexpr int kSettleMs = 2000;
+constexpr int kMaxRecentres = 5;
+constexpr int kCentredSlack = 2;
 
 QRect AreaToCentreOn(const QWidget* window)
 {
@@ -17,6 +23,13 @@ QRect AreaToCentreOn(const QWidget* window)
         return parent->window()->frameGeometry();
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+bool IsCentred(const QWidget* window)
+{
+    const QRect area = AreaToCentreOn(window);
+    const QPoint offset = window->frameGeometry().center() - area.center();
+    return area.isEmpty() || (qAbs(offset.x()) <= kCentredSlack && qAbs(offset.y()) <= kCentredSlack);
 }
 
 void Centre(QWidget* window)
@@ -38,21 +51,49 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Not when the window comes back from the taskbar: the player may have moved it.
-        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()) {
-            Centre(m_window);
-            // Once more after the map: the window manager may have framed the
-            // window, or placed it by a policy of its own.
-            QTimer::singleShot(kMappedCheckMs, this, [this] {
-                if (m_window->isVisible())
-                    Centre(m_window);
-            });
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            // Not when the window comes back from the taskbar: the player may have moved it.
+            if (!event->spontaneous())
+                StartCentring();
+            break;
+        case QEvent::Move:
+            // The window manager placed it by a policy of its own meanwhile.
+            if (m_settling.isValid() && m_settling.elapsed() < kSettleMs && m_recentres < kMaxRecentres &&
+                !IsCentred(m_window)) {
+                ++m_recentres;
+                QTimer::singleShot(0, this, [this] { Centre(m_window); });
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // The player takes the window: it goes where the player puts it.
+            m_settling.invalidate();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    void StartCentring()
+    {
+        Centre(m_window);
+        m_settling.start();
+        m_recentres = 0;
+        // Once more after the map: the window manager may have framed the
+        // window, or placed it by a policy of its own.
+        QTimer::singleShot(kMappedCheckMs, this, [this] {
+            if (m_window->isVisible())
+                Centre(m_window);
+        });
+    }
+
     QWidget* m_window;
+    QElapsedTimer m_settling;
+    int m_recentres = 0;
 };
 } // namespace
 
