@@ -126,6 +126,7 @@ protected:
     static constexpr QPoint kAutoLogin{366, 90};
     static constexpr QPoint kSoundOff{366, 124};
     static constexpr QPoint kSave{147, 347};
+    static constexpr QPoint kScreenshotsField{314, 206};
 
     // Whether the page is bright (gold) around `inPage`: a switch that is on, a button drawn.
     bool BrightAt(xcb_window_t settings, const QPoint& inPage)
@@ -137,8 +138,14 @@ protected:
     // Once the page shows, clicks the switch until it is on, then 保存.
     void TurnOnAndSave(xcb_window_t settings, const QPoint& toggle)
     {
-        ASSERT_TRUE(WaitFor([&] { return BrightAt(settings, kSave); }, kStartTimeoutMs))
-            << "the page did not show";
+        // The page shows at once, and takes clicks; the values it holds come
+        // after: the hotkey fields show their texts then.
+        const auto valuesShown = [&] {
+            const QRect field(SettingsPoint(settings, kScreenshotsField) - QPoint(40, 5), QSize(80, 10));
+            return Pixels::Brightness(View().Grab(field)) > 40;
+        };
+        ASSERT_TRUE(WaitFor([&] { return BrightAt(settings, kSave) && valuesShown(); }, kStartTimeoutMs))
+            << "the page did not show its values";
         ASSERT_TRUE(WaitFor([&] {
             Desktop().Click(SettingsPoint(settings, toggle));
             return WaitFor([&] { return BrightAt(settings, toggle); }, 1500);
