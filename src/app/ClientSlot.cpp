@@ -23,32 +23,35 @@ QString NameOf(int slot)
     return slot == 1 ? QStringLiteral("web") : QStringLiteral("web%1").arg(slot);
 }
 
+// Takes `slot` when no running client holds it; held for the life of the
+// process, the system lets go when it ends.
+bool TryHold(const QString& folder, int slot)
+{
+    static std::unique_ptr<FileLock> held;
+    auto lock = std::make_unique<FileLock>(folder + u'/' + NameOf(slot) + QStringLiteral(".lock"),
+                                           FileLock::Wait::No);
+    if (!lock->IsHeld())
+        return false;
+    held = std::move(lock);
+    return true;
+}
+
 int Claim()
 {
     const QString folder = GetDataFolder() + QStringLiteral("QtWebEngine");
     QDir().mkpath(folder);
-    // Held for the life of the process; the system lets go when it ends.
-    static std::unique_ptr<FileLock> held;
     if (qEnvironmentVariableIsSet(kHandedOverVariable)) {
         qunsetenv(kHandedOverVariable);
         const QDeadlineTimer deadline(kHandOverWaitMs);
         while (!deadline.hasExpired()) {
-            auto lock = std::make_unique<FileLock>(folder + u'/' + NameOf(1) + QStringLiteral(".lock"),
-                                                   FileLock::Wait::No);
-            if (lock->IsHeld()) {
-                held = std::move(lock);
+            if (TryHold(folder, 1))
                 return 1;
-            }
             QThread::msleep(100);
         }
     }
     for (int slot = 1; slot < kMaxSlots; ++slot) {
-        auto lock = std::make_unique<FileLock>(folder + u'/' + NameOf(slot) + QStringLiteral(".lock"),
-                                               FileLock::Wait::No);
-        if (lock->IsHeld()) {
-            held = std::move(lock);
+        if (TryHold(folder, slot))
             return slot;
-        }
     }
     return kMaxSlots;
 }

@@ -33,7 +33,6 @@ public:
     void Lead();
     // Another client holds it.
     void Follow();
-    bool IsLeading() const { return m_server != nullptr; }
     // A follower hears the hide/show key through the leader.
     bool IsFollowing() const { return m_leader != nullptr || m_retry.isActive(); }
     // Tells every follower; nothing when this client does not lead.

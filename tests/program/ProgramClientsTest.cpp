@@ -106,7 +106,7 @@ protected:
         // The 更多 button: 58 x 30, 203 from the right edge; its drop-down hangs
         // under it, and 系统设置 is the row below the two standard ones.
         const QRect more(window.right() + 1 - 203, window.y(), 58, 30);
-        const QPoint menu(more.center().x() - 53, more.bottom() + 1 - 3);
+        const QPoint menu(more.x() + more.width() / 2 - 53, more.bottom() + 1 - 3);
         xcb_window_t settings = 0;
         WaitFor([&] {
             settings = AnyVisible([&](xcb_window_t w) {
@@ -115,8 +115,14 @@ protected:
             if (settings)
                 return true;
             Desktop().Click(more.center());
-            QTest::qWait(300);
-            Desktop().Click(menu + QPoint(41, 49 + 12));
+            // The drop-down (82 pixels wide) hangs under 更多 once it shows.
+            if (WaitFor(
+                    [&] {
+                        return AnyVisible(
+                            [&](xcb_window_t w) { return View().Geometry(w).topLeft() == menu; });
+                    },
+                    2000))
+                Desktop().Click(menu + QPoint(41, 49 + 12));
             return false;
         });
         return settings;
