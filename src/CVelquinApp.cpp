@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessSetup.h"
 #include "platform/XDisplay.h"
+#include "webform/WebEngineArguments.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -110,7 +111,8 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     if (!HoldDisplay(display))
         return Refuse("no X display: set DISPLAY or run scripts/demo");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    WebEngineArguments arguments(argc, argv);
+    QApplication app(arguments.Count(), arguments.Values());
     // The window class that desktops group and match windows by: the same
     // whatever the program file is called (a downloaded update runs as VELTtmp).
     QCoreApplication::setApplicationName(QStringLiteral("velquin"));

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QWindow>
 
 namespace {
@@ -319,6 +321,22 @@ void CGameWnd::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!m_pCommands->AskToExit())
         OnEscape();
+}
+
+// Hidden by the player (boss key, hide button, tray): the game goes quiet.
+// Minimising arrives as a spontaneous hide and leaves the sound alone.
+void CGameWnd::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        m_view.SilenceWhileHidden(true);
+    QWidget::hideEvent(event);
+}
+
+void CGameWnd::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        m_view.SilenceWhileHidden(false);
+    QWidget::showEvent(event);
 }
 
 QImage CGameWnd::ComposeTitleStrip() const

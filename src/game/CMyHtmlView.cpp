@@ -93,6 +93,16 @@ CMyHtmlView::CMyHtmlView(QWidget* parent)
 
 CMyHtmlView::~CMyHtmlView() = default;
 
+void CMyHtmlView::SilenceWhileHidden(bool hidden)
+{
+    if (hidden == m_bSilencedByHide)
+        return;
+    if (hidden)
+        m_bMutedBeforeHide = page()->isAudioMuted();
+    page()->setAudioMuted(hidden || m_bMutedBeforeHide);
+    m_bSilencedByHide = hidden;
+}
+
 void CMyHtmlView::InstallClickTracing()
 {
     const QString library = ReadChannelLibrary();

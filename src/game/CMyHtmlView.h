@@ -22,6 +22,10 @@ public:
     explicit CMyHtmlView(QWidget* parent = nullptr);
     ~CMyHtmlView() override;
 
+    // While the window is hidden by the player the page makes no sound; shown
+    // again, it sounds as before (a page muted before stays muted).
+    void SilenceWhileHidden(bool hidden);
+
 Q_SIGNALS:
     // A left press into the page; the press still reaches the page.
     void leftPressInPage();
@@ -37,4 +41,6 @@ private:
 
     SDocEvtHandler* m_pEventSink = nullptr;
     QWebChannel* m_pChannel = nullptr;
+    bool m_bSilencedByHide = false;
+    bool m_bMutedBeforeHide = false;
 };

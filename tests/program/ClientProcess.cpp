@@ -81,8 +81,10 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     // then docks in the X tray as it should here.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=/nonexistent/bus"));
-    // The sound switch never reaches a real sound server, nor starts one.
-    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/pulse"));
+    // The sound switch and the pages never reach a real sound server, nor start one.
+    environment.insert(QStringLiteral("PULSE_SERVER"), options.soundServer.isEmpty()
+                                                           ? QStringLiteral("unix:/nonexistent/pulse")
+                                                           : QString::fromLocal8Bit(options.soundServer));
     environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
     environment.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
     // In the sanitized tree the client runs instrumented; what the display

@@ -28,6 +28,8 @@ public:
         QString apiBase;
         // The entry points the standard deployment hides (系统设置 among them).
         bool extras = false;
+        // PULSE_SERVER; empty: a socket where none listens.
+        QByteArray soundServer;
     };
 
     // Makes the fresh home (once), so that a test can put files into it before

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <cmath>
+#include <cstring>
+
 PrivateSoundServer::~PrivateSoundServer()
 {
     if (m_server.state() == QProcess::NotRunning)
@@ -71,4 +74,28 @@ std::optional<bool> PrivateSoundServer::DefaultSinkMuted()
 bool PrivateSoundServer::MuteDefaultSink(bool mute)
 {
     return Pactl({"set-sink-mute", "@DEFAULT_SINK@", mute ? "1" : "0"}) && DefaultSinkMuted() == mute;
+}
+
+std::optional<double> PrivateSoundServer::Loudness(int ms)
+{
+    QProcess parec;
+    parec.start(QStringLiteral("parec"),
+                {"--device=velquin_null.monitor", "--raw", "--format=s16le", "--channels=1", "--rate=8000"});
+    if (!parec.waitForStarted(5000))
+        return std::nullopt;
+    QThread::msleep(ms);
+    parec.terminate();
+    parec.waitForFinished(5000);
+    const QByteArray samples = parec.readAllStandardOutput();
+    const qsizetype count = samples.size() / 2;
+    // An idle null output hands its monitor out in large, rare blocks.
+    if (count == 0)
+        return std::nullopt;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        qint16 sample;
+        std::memcpy(&sample, samples.constData() + 2 * i, 2);
+        sum += double(sample) * sample;
+    }
+    return std::sqrt(sum / double(count));
 }

@@ -26,6 +26,10 @@ public:
     static std::optional<QString> Pactl(const QStringList& args);
     static std::optional<bool> DefaultSinkMuted();
     static bool MuteDefaultSink(bool mute);
+    // What the null output played during `ms`, recorded from its monitor: the
+    // root mean square of 16-bit samples (0 for silence, up to 32767); nullopt
+    // when nothing came (an output playing nothing may hand out no samples).
+    static std::optional<double> Loudness(int ms);
 
 private:
     QTemporaryDir m_dir{QStringLiteral("/tmp/velquin-pulse-XXXXXX")};

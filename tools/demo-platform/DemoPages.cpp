@@ -116,7 +116,47 @@ function startLogin() {
 </script>)HTML" + autoLogin);
 }
 
-std::string GamePage()
+namespace {
+// A game's connection heartbeat: a timer chain, each beat told to the server
+// with the page's own clock, so that gaps can be measured from the log.
+std::string HeartbeatScript(int ms)
+{
+    if (ms <= 0)
+        return {};
+    return "<script>\n(function () {\n  var count = 0;\n  function beat() {\n"
+           "    fetch('/sv/beat?n=' + (++count) + '&t=' + Math.round(performance.now()) + '&v=' + "
+           "document.visibilityState, {cache: 'no-store'});\n"
+           "    setTimeout(beat, " +
+           std::to_string(ms) + ");\n  }\n  beat();\n})();\n</script>";
+}
+
+// Steady background music, started by the player's first click or key, as
+// browsers let pages make sound only then.
+const char* const kMusicScript = R"HTML(<script>
+(function () {
+  var context = null;
+  function start() {
+    if (context)
+      return;
+    context = new AudioContext();
+    var gain = context.createGain();
+    gain.gain.value = 0.15;
+    gain.connect(context.destination);
+    [220, 277.18, 329.63].forEach(function (hz) {
+      var tone = context.createOscillator();
+      tone.frequency.value = hz;
+      tone.connect(gain);
+      tone.start();
+    });
+    window.__music = true;
+  }
+  addEventListener('mousedown', start, true);
+  addEventListener('keydown', start, true);
+})();
+</script>)HTML";
+} // namespace
+
+std::string GamePage(const GameOptions& options)
 {
     return Document("Solvane", R"HTML(
 html,body{width:100vw;height:100vh;overflow:hidden;background:#070b1f}
@@ -260,7 +300,8 @@ function frame(now) {
   requestAnimationFrame(frame);
 }
 requestAnimationFrame(frame);
-</script>)HTML");
+</script>)HTML" + HeartbeatScript(options.heartbeatMs) +
+                        (options.music ? kMusicScript : ""));
 }
 
 std::string ServerListPage()

@@ -9,8 +9,17 @@ namespace DemoPages {
 // game-code address and then, a moment later, straight to the game address.
 // With `autoLoginSeconds` of 0 or more the page logs in by itself that long after loading.
 std::string LoginPage(int autoLoginSeconds = -1);
+// What the game page does besides the game, for tests and benchmarks.
+struct GameOptions
+{
+    // > 0: a timer chain of this many milliseconds, each beat reported as
+    // "/sv/beat?n=<count>&t=<page time in ms>&v=<visibility state>".
+    int heartbeatMs = 0;
+    // Background music (a soft steady chord) from the player's first click or key.
+    bool music = false;
+};
 // The playable game behind the game address.
-std::string GamePage();
+std::string GamePage(const GameOptions& options = {});
 // Server list page, 419 x 388 pixels, with a "closebtn" element.
 std::string ServerListPage();
 std::string PayPage();

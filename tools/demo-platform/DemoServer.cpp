@@ -148,10 +148,14 @@ void DemoServer::AddPages()
         ServeHtml(response, DemoPages::ServerListPage());
     });
     // Where the game page tells what its browser kept from the last login.
-    m_server.Get("/sv/storage", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
-    m_server.Get("/sv/game.php", [](const httplib::Request&, httplib::Response& response) {
-        ServeHtml(response, DemoPages::GamePage());
+    m_server.Get("/sv/storage",
+                 [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    m_server.Get("/sv/game.php", [this](const httplib::Request&, httplib::Response& response) {
+        ServeHtml(response, DemoPages::GamePage(m_gameOptions));
     });
+    // Where the game page's heartbeat goes; the log line is the record.
+    m_server.Get("/sv/beat",
+                 [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     m_server.Get("/link/pay", [](const httplib::Request&, httplib::Response& response) {
         ServeHtml(response, DemoPages::PayPage());
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DemoPages.h"
+
 #include <httplib.h>
 
 #include <mutex>
@@ -20,6 +22,9 @@ public:
     // The login page logs in by itself `seconds` after it has loaded; -1: never.
     void SetAutoLogin(int seconds) { m_autoLoginSeconds = seconds; }
 
+    // What the game page does besides the game.
+    void SetGameOptions(const DemoPages::GameOptions& options) { m_gameOptions = options; }
+
     // Binds 127.0.0.1:port (0 picks a free port). Returns the port, or -1.
     int Bind(int port);
     // Serves until the process ends.
@@ -39,4 +44,5 @@ private:
     std::string m_updateVersion;
     int m_updateKibPerSecond = 0;
     int m_autoLoginSeconds = -1;
+    DemoPages::GameOptions m_gameOptions;
 };

@@ -1,13 +1,16 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N] [--auto-login S] [--update-dir DIR [--update-version V] [--update-rate
-//   KIB]]
+//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music]
+//                      [--update-dir DIR [--update-version V] [--update-rate KIB]]
 //
 // With --update-dir the version interface offers DIR/velquin (signed by
 // DIR/velquin.sig) as version V (default: the version it was built with) to
 // clients older than that, sent at KIB kibibytes per second (default 0: as fast
 // as it goes). With --auto-login the login page logs in by itself S seconds
-// after it has loaded, as the platform's automatic login does.
+// after it has loaded, as the platform's automatic login does. With --heartbeat
+// the game page runs a timer chain of MS milliseconds and asks for
+// /sv/beat?n=<count>&t=<page ms>&v=<visibility> at each beat; with --music it
+// plays a soft steady chord from the player's first click or key.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -33,11 +36,10 @@ bool ParsePort(const char* text, int& port)
 
 int Usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: velt-demo-platform [--port N] [--auto-login S] [--update-dir DIR [--update-version V] "
-        "[--update-rate KIB]]\n"
-        "       (N = 0 picks a free port)\n");
+    std::fprintf(stderr,
+                 "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music]\n"
+                 "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
+                 "       (N = 0 picks a free port)\n");
     return 2;
 }
 } // namespace
@@ -49,6 +51,7 @@ int main(int argc, char* argv[])
     std::string updateVersion = DEMO_UPDATE_VERSION;
     int updateRate = 0;
     int autoLogin = -1;
+    DemoPages::GameOptions game;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && ParsePort(argv[i + 1], port))
             ++i;
@@ -62,12 +65,18 @@ int main(int argc, char* argv[])
         else if (std::strcmp(argv[i], "--auto-login") == 0 && i + 1 < argc &&
                  ParsePort(argv[i + 1], autoLogin))
             ++i;
+        else if (std::strcmp(argv[i], "--heartbeat") == 0 && i + 1 < argc &&
+                 ParsePort(argv[i + 1], game.heartbeatMs) && game.heartbeatMs > 0)
+            ++i;
+        else if (std::strcmp(argv[i], "--music") == 0)
+            game.music = true;
         else
             return Usage();
     }
 
     DemoServer server;
     server.SetAutoLogin(autoLogin);
+    server.SetGameOptions(game);
     if (!updateDir.empty())
         server.OfferUpdate(updateDir, updateVersion, updateRate);
     const int bound = server.Bind(port);

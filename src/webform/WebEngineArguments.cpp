@@ -1,0 +1,43 @@
+#include "webform/WebEngineArguments.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace {
+const char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+char kMarker[] = "--webEngineArgs";
+// With background timer throttling off, the engine's intensive throttling (one
+// wake-up a minute after five minutes hidden) is off too.
+char kNoTimerThrottling[] = "--disable-background-timer-throttling";
+char kNoRendererBackgrounding[] = "--disable-renderer-backgrounding";
+} // namespace
+
+WebEngineArguments::WebEngineArguments(int argc, char* argv[])
+{
+    bool marked = false;
+    for (int i = 0; i < argc; ++i) {
+        m_values.push_back(argv[i]);
+        marked = marked || (i > 0 && std::strcmp(argv[i], kMarker) == 0);
+    }
+    if (qEnvironmentVariableIsSet(kFlagsVariable)) {
+        // The player's own flags stay; ours follow them.
+        QByteArray flags = qgetenv(kFlagsVariable);
+        for (const char* value : Switches())
+            flags += ' ' + QByteArray(value);
+        qputenv(kFlagsVariable, flags.trimmed());
+    } else {
+        if (!marked)
+            m_values.push_back(kMarker);
+        for (char* value : {kNoTimerThrottling, kNoRendererBackgrounding})
+            m_values.push_back(value);
+    }
+    m_count = int(m_values.size());
+    m_values.push_back(nullptr);
+}
+
+std::vector<const char*> WebEngineArguments::Switches()
+{
+    return {kNoTimerThrottling, kNoRendererBackgrounding};
+}
