@@ -4,8 +4,10 @@
 #include "app/ProgramEnd.h"
 #include "app/StartupMode.h"
 #include "app/Texts.h"
+#include "controls/SkinImages.h"
 #include "game/CGameWnd.h"
 #include "login/CVelquinDlg.h"
+#include "login/ChineseTranslations.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSetup.h"
 #include "platform/XDisplay.h"
@@ -118,6 +120,13 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velquin"));
     // Qt's own connection keeps the X server up from here.
     display.reset();
+    // Chinese texts in every window, dialogs and message boxes included, in
+    // the font of the skin pictures: a Latin first choice would draw their
+    // "……" and "？" in its own, narrow forms.
+    InstallChineseTranslations();
+    QFont font = QApplication::font();
+    font.setFamilies(ChineseFontFamilies());
+    QApplication::setFont(font);
     // Every window, dialogs and message boxes included, shows the program's icon.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
     // A hidden or closed window never ends the client: only ProgramEnd does.

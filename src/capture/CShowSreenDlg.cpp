@@ -9,19 +9,23 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 
 Q_LOGGING_CATEGORY(lcCapture, "velquin.capture", QtWarningMsg)
 
 namespace {
 constexpr int kInfoBitmap = 156;
 const QColor kInfoFrame(191, 140, 77);
-const QColor kInfoText(87, 49, 10);
+// Light on the box's near-black ground, as its cross-hair is.
+const QColor kInfoText(243, 226, 184);
 const QColor kSelectionFrame(0, 174, 255);
 const QColor kLabelGround(57, 57, 57);
 // Text lines of the information box, below its decorated upper part.
@@ -34,6 +38,22 @@ QScreen* ScreenUnderPointer()
     if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
         return screen;
     return QGuiApplication::primaryScreen();
+}
+
+// The toolkit's own save dialog opens too narrow for Chinese texts: its date
+// column and its places would show cut. The columns fit their contents and the
+// places their names; the dialog is made wide enough for both.
+void FitSaveDialog(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!view || !places)
+        return;
+    for (int column = 1; column < view->header()->count(); ++column)
+        view->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8);
+    dialog.resize(qMax(dialog.width(), 820), qMax(dialog.height(), 500));
 }
 
 // Text whose top-left corner is at `topLeft`, as a text cell is placed.
@@ -147,7 +167,8 @@ void CShowSreenDlg::DrawSelection(QPainter& painter)
 {
     const SelectRect& r = m_selection.m_rcSelect;
     painter.save();
-    const QString label = m_selection.LabelText();
+    const qreal ratio = m_bmpScreen.devicePixelRatio();
+    const QString label = m_selection.LabelText(ratio, (QSizeF(m_bmpScreen.size()) / ratio).toSize());
     if (m_selection.ShowsLabel() && !label.isEmpty()) {
         painter.setFont(m_font);
         const QFontMetrics metrics(m_font);
@@ -256,6 +277,7 @@ QString CShowSreenDlg::AskSavePath()
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension gets ".bmp"; a typed extension stays.
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    FitSaveDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -64,11 +64,17 @@ QString CaptureSelection::InfoSizeText() const
     return QStringLiteral("%1 x %2").arg(m_rcSelect.AbsWidth()).arg(m_rcSelect.AbsHeight());
 }
 
-QString CaptureSelection::LabelText() const
+QString CaptureSelection::LabelText(qreal ratio, const QSize& screenSize) const
 {
     if (m_bMouseDown && !m_bSelected)
         return {};
-    return QStringLiteral("%1 x %2").arg(m_rcSelect.AbsWidth()).arg(m_rcSelect.AbsHeight());
+    if (ratio <= 1.0)
+        return QStringLiteral("%1 x %2").arg(m_rcSelect.AbsWidth()).arg(m_rcSelect.AbsHeight());
+    // The frame's own size would be half the picture's at 2x.
+    const QRect interior = CaptureInterior(m_rcSelect, screenSize);
+    return QStringLiteral("%1 x %2")
+        .arg(qRound(interior.width() * ratio))
+        .arg(qRound(interior.height() * ratio));
 }
 
 QString ColourText(int red, int green, int blue)

@@ -53,7 +53,9 @@ public:
     // "W x H" of the selection while the button is held, else "0 x 0".
     QString InfoSizeText() const;
     // The size label above the selection: empty while a new selection is being dragged.
-    QString LabelText() const;
+    // On a scaled screen (`ratio` above 1) it names the size of the picture a
+    // double-click gives, in the picture's pixels; `screenSize` is in logical pixels.
+    QString LabelText(qreal ratio = 1.0, const QSize& screenSize = {}) const;
     // The label stands at (left, top - 16) and only over a rectangle that is not
     // empty as stored: a selection dragged up or left has none.
     bool ShowsLabel() const { return !m_rcSelect.IsEmpty(); }

@@ -148,7 +148,8 @@ QPixmap CTouchButton::CaptureParentBackground()
     QPixmap background((QSizeF(size()) * ratio).toSize());
     background.setDevicePixelRatio(ratio);
     background.fill(Qt::transparent);
-    if (QWidget* parent = parentWidget()) {
+    QWidget* parent = parentWidget();
+    if (parent && !m_bSeeThrough) {
         ++s_captureDepth;
         parent->render(&background, QPoint(), QRegion(geometry()),
                        QWidget::DrawWindowBackground | QWidget::DrawChildren);

@@ -24,6 +24,10 @@ public:
     void SetToolTipText(const QString& text, bool activate);
     // Drops the image objects and the tooltip; prepared pictures stay.
     void ReleaseImages();
+    // Over content that changes under it (a web page): the pictures are drawn
+    // with their own transparency over whatever shows beneath, rather than
+    // over a copy of the parent taken once. Set before the first paint.
+    void SetSeeThrough(bool seeThrough) { m_bSeeThrough = seeThrough; }
 
     // Set by the owner: draw the pressed picture whatever the mouse does.
     bool m_bLatchedPressed = false;
@@ -50,6 +54,7 @@ private:
     QPixmap CaptureParentBackground();
     const QPixmap* ChoosePicture() const;
 
+    bool m_bSeeThrough = false;
     bool m_bPrepared = false;
     bool m_bPreparationQueued = false;
     bool m_bHover = false;

@@ -40,6 +40,21 @@ QFont CreateArialFont(qreal pixelSize)
     return font;
 }
 
+QStringList ChineseFontFamilies()
+{
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei")};
+}
+
+QFont CreateChineseFont(qreal pixelSize)
+{
+    QFont font;
+    font.setFamilies(ChineseFontFamilies());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    return font;
+}
+
 QBrush ApplySkinnedBackground(QWidget& window, int id)
 {
     const QImage background = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QStringList>
 
 class QWidget;
 
@@ -20,3 +21,9 @@ QBrush ApplySkinnedBackground(QWidget& window, int id);
 
 // Pixel-size "arial" font, falling back to the generic sans-serif family.
 QFont CreateArialFont(qreal pixelSize);
+// The font of the client's Chinese texts, the one the skin pictures use: its
+// punctuation ("……", "？") has the Chinese forms, which a Latin font draws
+// as low dots and a narrow mark.
+QFont CreateChineseFont(qreal pixelSize);
+// The font families of the Chinese texts, best first.
+QStringList ChineseFontFamilies();

@@ -85,7 +85,7 @@ void CMenbanDlg::paintEvent(QPaintEvent*)
             painter.fillRect(offscreen.rect(), QBrush(m_imgShade));
         if (m_pCurFrame && !m_pCurFrame->isNull())
             painter.drawImage(FrameRect(client).topLeft(), *m_pCurFrame);
-        painter.setFont(CreateArialFont(kFontPixels));
+        painter.setFont(CreateChineseFont(kFontPixels));
         painter.setPen(kTextColor);
         const QRect box((client.width() - kTextBox.width()) / 2, (client.height() - kTextBox.height()) / 2,
                         kTextBox.width(), kTextBox.height());

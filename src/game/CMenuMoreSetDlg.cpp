@@ -98,10 +98,21 @@ void CMenuMoreSetDlg::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_imgBack.isNull())
         return;
-    painter.drawImage(0, 0, m_imgBack);
-    // Rows beyond the picture repeat its lower row.
-    const QImage lower =
-        m_imgBack.copy(0, kLowerRowTop, m_imgBack.width(), m_imgBack.height() - kLowerRowTop);
-    for (int y = m_imgBack.height(); y < height() && !lower.isNull(); y += lower.height())
-        painter.drawImage(0, y, lower);
+    const int frameBottom = m_imgBack.height() - 1;
+    if (height() <= m_imgBack.height()) {
+        painter.drawImage(0, 0, m_imgBack);
+        return;
+    }
+    // Added rows: the wood of the lower row runs on below the picture (without
+    // its bottom frame line), each added row gets the separator above it, and
+    // the frame line closes the menu at its own bottom edge.
+    const int w = m_imgBack.width();
+    painter.drawImage(QPoint(0, 0), m_imgBack, QRect(0, 0, w, frameBottom));
+    const QImage wood = m_imgBack.copy(0, kLowerRowTop + 1, w, frameBottom - kLowerRowTop - 1);
+    for (int y = frameBottom; y < height() - 1 && !wood.isNull(); y += wood.height())
+        painter.drawImage(0, y, wood);
+    const QImage separator = m_imgBack.copy(0, kLowerRowTop - 1, w, 2);
+    for (qsizetype i = 2; i < m_rows.size(); ++i)
+        painter.drawImage(0, m_rows[i].button->y() - 1, separator);
+    painter.drawImage(QPoint(0, height() - 1), m_imgBack, QRect(0, frameBottom, w, 1));
 }

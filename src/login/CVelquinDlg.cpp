@@ -127,6 +127,8 @@ void CVelquinDlg::OnInitDialog()
 void CVelquinDlg::PlaceButton(CTouchButton& button, int x, quint16 normal, quint16 hover, quint16 pressed)
 {
     button.setGeometry(x, 18, 22, 22);
+    // Round buttons over the login page: their corners show the page.
+    button.SetSeeThrough(true);
     button.SetImages(normal, hover, pressed);
     button.raise();
 }

@@ -5,68 +5,31 @@
 #include "app/UpdateLog.h"
 #include "update/CUpdateModule.h"
 
+#include "update/UpdateProgressDlg.h"
+
 #include <QDialog>
-#include <QLocale>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QWidget>
-
-namespace {
-constexpr int kProgressSteps = 1000;
-
-QString ProgressText(qint64 received, qint64 total)
-{
-    const QLocale locale(QLocale::Chinese, QLocale::China);
-    QString text = QStringLiteral("正在下载新版本，请稍候……\n");
-    if (total > 0)
-        return text +
-               QStringLiteral("已下载 %1 / %2 字节").arg(locale.toString(received), locale.toString(total));
-    return text + QStringLiteral("已下载 %1 字节").arg(locale.toString(received));
-}
-
-QProgressDialog* MakeProgressDialog(QWidget* window)
-{
-    auto* dialog = new QProgressDialog(window);
-    dialog->setObjectName(QStringLiteral("updateProgress"));
-    dialog->setWindowTitle(ClientSlot::WindowTitle());
-    dialog->setLabelText(ProgressText(0, 0));
-    dialog->setCancelButtonText(QStringLiteral("取消"));
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setMinimumDuration(0);
-    dialog->setRange(0, 0);
-    dialog->setMinimumWidth(360);
-    // Over the login window only: the rest of the desktop stays usable.
-    dialog->setWindowModality(Qt::WindowModal);
-    return dialog;
-}
-} // namespace
 
 CUpdateModule* RunUpdateCheck(QWidget* window, const UpdateSettings& settings)
 {
     TrimUpdateLog();
     auto* module = new CUpdateModule(Texts::Text(Texts::UpdateCacheName), Texts::Text(Texts::PlatformFolder),
                                      settings, window);
-    auto dialog = std::make_shared<QPointer<QProgressDialog>>();
+    auto dialog = std::make_shared<QPointer<UpdateProgressDlg>>();
 
     QObject::connect(module, &CUpdateModule::downloadStarted, module, [module, window, dialog] {
-        *dialog = MakeProgressDialog(window);
-        QObject::connect(*dialog, &QProgressDialog::canceled, module, &CUpdateModule::Cancel);
+        *dialog = new UpdateProgressDlg(window);
+        QObject::connect(*dialog, &UpdateProgressDlg::canceled, module, &CUpdateModule::Cancel);
         (*dialog)->show();
     });
     QObject::connect(module, &CUpdateModule::progress, module, [dialog](qint64 received, qint64 total) {
-        QProgressDialog* d = *dialog;
-        if (!d)
-            return;
-        if (total > 0) {
-            d->setRange(0, kProgressSteps);
-            d->setValue(int(std::min<qint64>(kProgressSteps, received * kProgressSteps / total)));
-        }
-        d->setLabelText(ProgressText(received, total));
+        if (UpdateProgressDlg* d = *dialog)
+            d->SetProgress(received, total);
     });
     QObject::connect(module, &CUpdateModule::finished, module, [module, dialog] {
-        if (QProgressDialog* d = *dialog) {
-            // Hiding, not closing: a closed progress dialog reports a cancel.
+        if (UpdateProgressDlg* d = *dialog) {
+            // Hiding, not closing: closing the dialog reports a cancel.
             d->disconnect(module);
             d->hide();
             d->deleteLater();
@@ -75,7 +38,7 @@ CUpdateModule* RunUpdateCheck(QWidget* window, const UpdateSettings& settings)
     });
     if (auto* loginWindow = qobject_cast<QDialog*>(window)) {
         QObject::connect(loginWindow, &QDialog::finished, module, [module, dialog] {
-            if (QProgressDialog* d = *dialog)
+            if (UpdateProgressDlg* d = *dialog)
                 d->deleteLater();
             delete module;
         });

@@ -1,4 +1,5 @@
 #include "capture/CaptureSelection.h"
+#include "capture/CCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,36 @@ TEST(CaptureSelection, ProposedFileNameRunsTheTimeTogetherWithoutLeadingZeros)
     };
     for (const auto& [time, name] : cases)
         EXPECT_EQ(ProposedCaptureFileName(time), name);
+}
+
+// At the screen's own scale the label counts the frame's span; on a scaled
+// screen it names the picture a double-click gives, in that picture's pixels.
+TEST(CaptureSelection, OnAScaledScreenTheLabelNamesThePicturesSize)
+{
+    const QSize screen(1280, 800);
+    struct Case
+    {
+        QPoint from;
+        QPoint to;
+        qreal ratio;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{100, 100}, {395, 245}, 1.0, "295 x 145"},
+        {{100, 100}, {395, 245}, 2.0, "588 x 288"},
+        {{100, 100}, {395, 245}, 1.5, "441 x 216"},
+        {{1000, 600}, {1279, 799}, 2.0, "556 x 396"},
+    };
+    for (const Case& c : cases) {
+        const CaptureSelection s = Drag(c.from, c.to);
+        EXPECT_EQ(s.LabelText(c.ratio, screen), QString::fromLatin1(c.label)) << c.ratio;
+        if (c.ratio == 1.0)
+            continue;
+        QImage grab((QSizeF(screen) * c.ratio).toSize(), QImage::Format_RGB32);
+        grab.setDevicePixelRatio(c.ratio);
+        const QSize picture = CCapture().CopyScreenToBitmap(grab, s.m_rcSelect).size();
+        EXPECT_EQ(s.LabelText(c.ratio, screen),
+                  QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()))
+            << c.ratio;
+    }
 }

@@ -63,8 +63,8 @@ TEST(SkinResources, EveryPngPictureHasItsSize)
 
 TEST(SkinResources, WindowBackgroundsHaveTheirSizes)
 {
-    const QList<QPair<int, QSize>> table = {
-        {129, {640, 414}}, {155, {430, 183}}, {156, {111, 120}}, {258, {430, 414}}, {280, {429, 421}}};
+    const QList<QPair<int, QSize>> table = {{129, {640, 414}}, {155, {430, 183}}, {156, {111, 120}},
+                                            {157, {430, 183}}, {258, {430, 414}}, {280, {429, 421}}};
     for (const auto& [id, size] : table) {
         const QImage image = LoadBitmapImage(id);
         ASSERT_FALSE(image.isNull()) << id;
@@ -79,7 +79,7 @@ TEST(SkinResources, WindowBackgroundsHaveTheirSizes)
 TEST(SkinResources, RoundedBackgroundsHaveCleanKeyColourCorners)
 {
     // The confirmation dialog rounds its top corners only.
-    const QList<QPair<int, bool>> table = {{129, true}, {280, true}, {155, false}};
+    const QList<QPair<int, bool>> table = {{129, true}, {280, true}, {155, false}, {157, false}};
     for (const auto& [id, roundBottom] : table) {
         const QImage image = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);
         const int w = image.width();
@@ -96,6 +96,35 @@ TEST(SkinResources, RoundedBackgroundsHaveCleanKeyColourCorners)
             for (int x = 0; x < w; ++x)
                 fringe += !IsKeyGreen(image.pixel(x, y)) && LooksGreenish(image.pixel(x, y));
         EXPECT_EQ(fringe, 0) << id;
+    }
+}
+
+// Around the bottom corners of the well where a page shows, only the dark
+// wood: no stray bit of gold from the frame's ornaments peeks out.
+TEST(SkinResources, NoGoldBesideThePageWellsBottomCorners)
+{
+    const auto goldish = [](QRgb c) { return qRed(c) >= 0xa0 && qGreen(c) >= 0x70 && qBlue(c) < qRed(c); };
+    struct Well
+    {
+        int id;
+        QRect page;
+    };
+    // The login window's: its frame line runs well clear of the well.
+    const Well wells[] = {{129, QRect(16, 18, 619, 380)}};
+    for (const Well& well : wells) {
+        const QImage image = LoadBitmapImage(well.id).convertToFormat(QImage::Format_RGB32);
+        // The well's own one-pixel border lies just outside the page.
+        const QRect bordered = well.page.adjusted(-1, -1, 1, 1);
+        // Below the well's bottom edge and left of its lower left corner; right
+        // of the well runs the window's own frame line.
+        const QRect around(bordered.left() - 3, bordered.bottom() - 3, bordered.width() + 3, 8);
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) {
+                if (bordered.contains(x, y))
+                    continue;
+                EXPECT_FALSE(goldish(image.pixel(x, y))) << well.id << ": gold at " << x << "," << y;
+            }
+        }
     }
 }
 

@@ -185,9 +185,9 @@ void PlayerSession::WaitForGameWindow(xcb_window_t login, Of of)
         << Describe();
 }
 
-void PlayerSession::StartAndLogIn()
+void PlayerSession::StartAndLogIn(const ClientProcess::Options& options)
 {
-    ASSERT_NO_FATAL_FAILURE(StartClient());
+    ASSERT_NO_FATAL_FAILURE(StartClient(options));
     ASSERT_NO_FATAL_FAILURE(LogIn());
 }
 

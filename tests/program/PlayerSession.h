@@ -87,7 +87,7 @@ protected:
     // Waits for the game window over the work area with its title strip, and
     // for the login window `login` (0: any) to be gone from the screen.
     void WaitForGameWindow(xcb_window_t login, Of of = Of::StartedClient);
-    void StartAndLogIn();
+    void StartAndLogIn(const ClientProcess::Options& options = {});
 
     xcb_window_t GameWindow() const { return m_game; }
     QRect GameRect();

@@ -86,6 +86,35 @@ protected:
 
     int GameRequests() { return Platform().CountRequests(kGamePageRequest); }
 
+    // The download's progress shows as the small skinned windows do: fixed in
+    // size (no maximising under a window manager), centred on the login window,
+    // with the gold title band.
+    void ExpectSkinnedProgressOverTheLoginWindow()
+    {
+        const xcb_window_t login = WaitForLoginWindow();
+        ASSERT_NE(login, 0u) << Describe();
+        std::optional<xcb_window_t> progress;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                progress = FindVisibleWindow(
+                    [](xcb_window_t w) { return View().Geometry(w).size() == kProgressSize; });
+                return progress.has_value() || !Client().IsRunning();
+            },
+            kStartTimeoutMs))
+            << Describe();
+        ASSERT_TRUE(progress) << "no progress window of 430 x 183\n" << Describe();
+        const QList<quint32> hints = View().Numbers(*progress, "WM_NORMAL_HINTS");
+        ASSERT_GE(hints.size(), 9);
+        EXPECT_EQ(QSize(int(hints[5]), int(hints[6])), kProgressSize) << "smallest size";
+        EXPECT_EQ(QSize(int(hints[7]), int(hints[8])), kProgressSize) << "largest size";
+        EXPECT_LE(OffCentre(*progress, View().Geometry(login)), 2) << Where(*progress);
+        const QRgb band = View().Pixel(View().Geometry(*progress).topLeft() + QPoint(215, 8));
+        EXPECT_TRUE(qRed(band) > 0xb0 && qGreen(band) > 0x80 && qBlue(band) < 0x90)
+            << "title band " << qRed(band) << "," << qGreen(band) << "," << qBlue(band);
+    }
+
+    static constexpr QSize kProgressSize{430, 183};
+
     QString m_installed;
 };
 
@@ -99,6 +128,7 @@ TEST_F(ProgramUpdateTest, AutomaticLoginWaitsForTheUpdate)
     ASSERT_NO_FATAL_FAILURE(StartClient(UpdatingClient()));
     const QString data = Client().DataHome();
     m_installed = data + QStringLiteral("/VELT/velquin");
+    ASSERT_NO_FATAL_FAILURE(ExpectSkinnedProgressOverTheLoginWindow());
 
     ASSERT_TRUE(Client().WaitForExit(kStartTimeoutMs + 60000)) << Describe();
     EXPECT_EQ(Client().ExitCode(), 0) << Describe();

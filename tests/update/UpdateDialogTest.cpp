@@ -4,13 +4,13 @@
 #include "app/UpdateLog.h"
 #include "platform/Paths.h"
 #include "update/RunUpdateCheck.h"
+#include "update/UpdateProgressDlg.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -67,12 +67,12 @@ protected:
     }
 
     // Waits for the progress dialog to show some bytes of the total.
-    QProgressDialog* ProgressShown()
+    UpdateProgressDlg* ProgressShown()
     {
-        QProgressDialog* dialog = nullptr;
+        UpdateProgressDlg* dialog = nullptr;
         WaitFor([&] {
-            dialog = m_window.findChild<QProgressDialog*>("updateProgress");
-            return dialog && dialog->isVisible() && dialog->value() > 0;
+            dialog = m_window.findChild<UpdateProgressDlg*>("updateProgress");
+            return dialog && dialog->isVisible() && dialog->Percent() > 0;
         });
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
@@ -88,27 +88,30 @@ TEST_F(UpdateDialogTest, QueryIsSilentWhenNothingIsOffered)
     m_server.Set("/clientversion2.php", ScriptedHttpServer::Text("0"));
     RunUpdateCheck(&m_window, m_settings);
     ASSERT_TRUE(WaitFor([] { return LastLogLine() == "====================="; }));
-    EXPECT_EQ(m_window.findChild<QProgressDialog*>(), nullptr);
+    EXPECT_EQ(m_window.findChild<UpdateProgressDlg*>(), nullptr);
     EXPECT_TRUE(m_window.isVisible());
 }
 
 TEST_F(UpdateDialogTest, ProgressShowsBytesAndCancelLetsTheLoginGoOn)
 {
     RunUpdateCheck(&m_window, m_settings);
-    QPointer<QProgressDialog> dialog = ProgressShown();
+    QPointer<UpdateProgressDlg> dialog = ProgressShown();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->parentWidget(), &m_window);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(dialog->labelText().contains(QStringLiteral("正在下载新版本")))
-        << dialog->labelText().toStdString();
-    EXPECT_TRUE(dialog->labelText().contains(QStringLiteral(" / 4,194,304 字节")))
-        << dialog->labelText().toStdString();
+    // Skinned, fixed in size (no maximising), and in megabytes of the 4 MiB total.
+    EXPECT_EQ(dialog->minimumSize(), UpdateProgressDlg::kSize);
+    EXPECT_EQ(dialog->maximumSize(), UpdateProgressDlg::kSize);
+    EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(dialog->SizeText().startsWith(QStringLiteral("已下载 ")) &&
+                dialog->SizeText().endsWith(QStringLiteral(" MB / 4.0 MB")))
+        << dialog->SizeText().toStdString();
+    EXPECT_GT(dialog->Percent(), 0);
+    EXPECT_LT(dialog->Percent(), 100);
+    EXPECT_LE(std::abs((dialog->geometry().center() - m_window.geometry().center()).manhattanLength()), 2)
+        << "not centred on the login window";
 
-    QPushButton* cancel = nullptr;
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("取消"))
-            cancel = button;
-    }
+    auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     EXPECT_TRUE(WaitFor([&] { return dialog.isNull(); }));
@@ -126,5 +129,5 @@ TEST_F(UpdateDialogTest, ClosingTheLoginWindowAbandonsTheCheck)
     m_window.accept();
     EXPECT_TRUE(WaitFor([] { return LastLogLine() == "Update abandoned: the login window closed"; }));
     EXPECT_FALSE(QFileInfo::exists(CacheFile()));
-    EXPECT_TRUE(WaitFor([&] { return m_window.findChild<QProgressDialog*>() == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return m_window.findChild<UpdateProgressDlg*>() == nullptr; }));
 }

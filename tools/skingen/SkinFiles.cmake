@@ -11,7 +11,7 @@ set(_skin_png_ids
     275 276 277 278 279
     290 291 292 294 295
     296 297)
-set(_skin_bmp_ids 129 155 156 258 280)
+set(_skin_bmp_ids 129 155 156 157 258 280)
 set(VELQUIN_SKIN_FILES "icon/273.png")
 foreach(_id IN LISTS _skin_png_ids)
     list(APPEND VELQUIN_SKIN_FILES "png/${_id}.png")

@@ -46,7 +46,7 @@ void TitleBand(QPainter& painter, const QSize& size, qreal radius, int height, c
               QColor(0xff, 0xf0, 0xc0, 120), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-// Gold hairline just inside the panel's edge, with small diamonds at the corners.
+// Gold hairline just inside the panel's edge.
 void Frame(QPainter& painter, const QSize& size, qreal radius)
 {
     painter.save();
@@ -58,6 +58,15 @@ void Frame(QPainter& painter, const QSize& size, qreal radius)
         painter.drawRoundedRect(line, radius - 2, radius - 2);
     else
         painter.drawRect(line);
+    painter.restore();
+}
+
+// Small diamonds at the bottom corners, for panels whose corners stay empty: a
+// page well there would cut them into stray nubs.
+void CornerDiamonds(QPainter& painter, const QSize& size, qreal radius)
+{
+    painter.save();
+    Smooth(painter);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Gold);
     const qreal d = 3;
@@ -111,28 +120,41 @@ QPainterPath TopRoundedShape(const QSize& size, qreal radius)
     return shape;
 }
 
-// The confirmation dialog shows no text of its own: its question is part of
-// its background. Its buttons have their own pictures (242 to 247).
-QImage ConfirmBackground()
+// The small dialogs' panel: a gold title band, the frame with its corner
+// diamonds, and top corners cut to the key colour last and with hard edges, so
+// every pixel is either exactly the key colour or untouched by it.
+QImage SmallDialogPanel(const QSize& size, const QString& title)
 {
-    const QSize size(430, 183);
     const qreal radius = 8;
     QImage image = PanelImage(size, 0);
     QPainter painter(&image);
     FillTitleGround(painter, QRectF(0, 0, size.width(), 30));
-    DrawLabel(painter, QRectF(14, 0, 200, 30), QStringLiteral("提示"), CjkFont(14, true),
-              QColor(0x45, 0x20, 0x04), QColor(0xff, 0xf0, 0xc0, 120), Qt::AlignLeft | Qt::AlignVCenter);
+    DrawLabel(painter, QRectF(14, 0, 200, 30), title, CjkFont(14, true), QColor(0x45, 0x20, 0x04),
+              QColor(0xff, 0xf0, 0xc0, 120), Qt::AlignLeft | Qt::AlignVCenter);
     Frame(painter, size, 0);
-    const QFont text = CjkFont(15, false);
-    DrawLabel(painter, QRectF(0, 62, 430, 24), QStringLiteral("截图已复制到剪贴板，是否保存为文件？"), text,
-              Cream, QColor(0, 0, 0, 160));
-    // Cut the top corners last and with hard edges, so every pixel is either
-    // exactly the key colour or untouched by it.
+    CornerDiamonds(painter, size, 0);
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath outside;
     outside.addRect(QRectF(QPointF(0, 0), size));
     painter.fillPath(outside.subtracted(TopRoundedShape(size, radius)), KeyGreen);
     return image;
+}
+
+// The confirmation dialog shows no text of its own: its question is part of
+// its background. Its buttons have their own pictures (242 to 247).
+QImage ConfirmBackground()
+{
+    QImage image = SmallDialogPanel(QSize(430, 183), QStringLiteral("提示"));
+    QPainter painter(&image);
+    DrawLabel(painter, QRectF(0, 62, 430, 24), QStringLiteral("截图已复制到剪贴板，是否保存为文件？"),
+              CjkFont(15, false), Cream, QColor(0, 0, 0, 160));
+    return image;
+}
+
+// The update's progress dialog draws its texts and its bar over this itself.
+QImage UpdateBackground()
+{
+    return SmallDialogPanel(QSize(430, 183), QStringLiteral("版本更新"));
 }
 
 QImage ConfirmButton(const QString& label, ButtonState state)
@@ -231,6 +253,7 @@ void AddWindowPictures(QList<SkinPicture>& out)
         out.append({PngPath(245 + i), ConfirmButton(QStringLiteral("确定"), states[i])});
     }
     out.append({BmpPath(156), CaptureInfoBackground()});
+    out.append({BmpPath(157), UpdateBackground()});
     out.append({BmpPath(258), ServerBackground()});
     out.append({BmpPath(280), SettingsBackground()});
     out.append({QStringLiteral("icon/273.png"), ApplicationIcon()});
