@@ -1,19 +1,24 @@
 #include "TestEnvironment.h"
 #include "capture/CShowSreenDlg.h"
 #include "controls/CCheckDlg.h"
+#include "login/ChineseTranslations.h"
 #include "support/DesktopInput.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace DesktopInput;
@@ -66,6 +71,8 @@ protected:
         // A loaded machine may space the two clicks of a double-click widely;
         // the presses of the tests lie far apart, so none pairs up by mistake.
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
+        // As the program does at its start.
+        InstallChineseTranslations();
         m_backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_backdrop));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -294,7 +301,41 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
     QString proposed;
     QStringList filters;
     QString path;
+    // A folder beside the proposed file: its type reads in Chinese, and no
+    // column or place shows cut.
+    const QString folder = QFileInfo(QDir::home().filePath(QStringLiteral("Pictures"))).isDir()
+                               ? QDir::home().filePath(QStringLiteral("Pictures"))
+                               : QDir::homePath();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("存档")));
+    QString folderType;
+    QList<int> cutColumns;
+    int placesWidth = 0;
+    int placesNeed = 0;
     auto save = WhenShown<QFileDialog>([&](QFileDialog* files) {
+        auto* view = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* places = files->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_TRUE(view && places);
+        QModelIndex row;
+        QTest::qWaitFor(
+            [&] {
+                const QModelIndexList found =
+                    view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                         QStringLiteral("存档"), 1, Qt::MatchExactly);
+                row = found.value(0);
+                return row.isValid();
+            },
+            kWaitMs);
+        ASSERT_TRUE(row.isValid()) << "the folder is not listed";
+        QTest::qWait(200);
+        folderType = row.siblingAtColumn(2).data().toString();
+        for (int column = 0; column < view->header()->count(); ++column) {
+            if (!view->header()->isSectionHidden(column) &&
+                view->header()->sectionSize(column) <
+                    static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+                cutColumns << column;
+        }
+        placesWidth = places->viewport()->width();
+        placesNeed = places->sizeHintForColumn(0);
         proposed = QFileInfo(files->selectedFiles().value(0)).fileName();
         filters = files->nameFilters();
         // An older file of that name: the dialog asks before replacing it.
@@ -316,6 +357,9 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
     EXPECT_EQ(proposed, "202615879.bmp");
     EXPECT_EQ(filters, QStringList({"保存文本(*.bmp)", "所有文件(*.*)"}));
     EXPECT_EQ(replaceAsked, 1);
+    EXPECT_EQ(folderType, QStringLiteral("文件夹"));
+    EXPECT_TRUE(cutColumns.isEmpty()) << "columns shown cut: " << cutColumns.size();
+    EXPECT_GE(placesWidth, placesNeed) << "the places are cut";
 
     const QByteArray bytes = TestEnvironment::ReadFile(path);
     EXPECT_TRUE(bytes.startsWith("BM"));
