@@ -4,6 +4,7 @@
 #include "app/ProgramEnd.h"
 #include "app/StartupMode.h"
 #include "app/Texts.h"
+#include "controls/SkinImages.h"
 #include "game/CGameWnd.h"
 #include "login/CVelquinDlg.h"
 #include "platform/Paths.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -119,7 +119,7 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     // Qt's own connection keeps the X server up from here.
     display.reset();
     // Every window, dialogs and message boxes included, shows the program's icon.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
+    QApplication::setWindowIcon(LoadApplicationIcon());
     // A hidden or closed window never ends the client: only ProgramEnd does.
     QApplication::setQuitOnLastWindowClosed(false);
     int exitCode = 0;
