@@ -116,8 +116,9 @@ TEST(SkinResources, ApplicationIconOffersEverySize)
             size == 256 ? QStringLiteral(":/icon/273.png") : QStringLiteral(":/icon/273-%1.png").arg(size);
         const QImage picture(path);
         EXPECT_EQ(picture.size(), QSize(size, size)) << path.toStdString();
-        if (!picture.isNull())
+        if (!picture.isNull()) {
             EXPECT_GT(qAlpha(picture.pixel(size / 2, size / 2)), 0) << path.toStdString();
+        }
     }
     QList<int> offered;
     for (const QSize& size : LoadApplicationIcon().availableSizes())
