@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -128,7 +127,7 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     font.setFamilies(ChineseFontFamilies());
     QApplication::setFont(font);
     // Every window, dialogs and message boxes included, shows the program's icon.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
+    QApplication::setWindowIcon(LoadApplicationIcon());
     // A hidden or closed window never ends the client: only ProgramEnd does.
     QApplication::setQuitOnLastWindowClosed(false);
     int exitCode = 0;

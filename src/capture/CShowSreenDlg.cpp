@@ -64,7 +64,7 @@ void DrawTextAt(QPainter& painter, const QPoint& topLeft, const QString& text)
 } // namespace
 
 CShowSreenDlg::CShowSreenDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_hIcon(QStringLiteral(":/icon/273.png")),
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_hIcon(LoadApplicationIcon()),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     setWindowTitle(QStringLiteral("%1截图").arg(Texts::Text(Texts::GameName)));

@@ -1,5 +1,6 @@
 #include "SkinImages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QWidget>
@@ -26,6 +27,16 @@ QImage LoadPngImage(int id)
 QImage LoadBitmapImage(int id)
 {
     return LoadImageResource(QStringLiteral(":/bmp/%1.png").arg(id));
+}
+
+QIcon LoadApplicationIcon()
+{
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icon"));
+    // Without a size, QIcon reads each picture for its own.
+    for (const QString& name : folder.entryList({QStringLiteral("273*.png")}, QDir::Files))
+        icon.addFile(folder.filePath(name));
+    return icon;
 }
 
 QFont CreateArialFont(qreal pixelSize)

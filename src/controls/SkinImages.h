@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QStringList>
 
@@ -14,6 +15,10 @@ QImage LoadPngImage(int id);
 // Window backgrounds are compiled in as ":/bmp/<id>.png" (opaque; pure green
 // RGB(0,255,0) marks see-through pixels). A null image when missing.
 QImage LoadBitmapImage(int id);
+
+// The program's icon with every size compiled in (":/icon/273.png" and
+// ":/icon/273-<size>.png"), so that panels and task switchers pick a sharp one.
+QIcon LoadApplicationIcon();
 
 // The skinned dialogs' look: background picture `id` as the brush to paint the
 // window with, its pure green masked out of `window`. No brush when missing.

@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -126,7 +125,7 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
 {
     setObjectName(QStringLiteral("gameWindow"));
     setWindowTitle(ClientSlot::WindowTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/icon/273.png")));
+    setWindowIcon(LoadApplicationIcon());
     SetUpTitleButtons();
     m_imgTitleLeft = LoadPngImage(203);
     m_imgTitleMid = LoadPngImage(172);

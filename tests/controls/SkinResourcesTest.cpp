@@ -3,6 +3,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,12 +135,25 @@ TEST(SkinResources, ShadeIsOneTranslucentBlackPixel)
     EXPECT_EQ(shade.pixel(0, 0), qRgba(0, 0, 0, 230));
 }
 
-TEST(SkinResources, ApplicationIconIsSquare)
+// Panels ask for small icons: each size is there as a picture of its own, not
+// one picture scaled down at run time.
+TEST(SkinResources, ApplicationIconOffersEverySize)
 {
-    QImage icon(QStringLiteral(":/icon/273.png"));
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.width(), icon.height());
-    EXPECT_GE(icon.width(), 64);
+    const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
+    for (int size : sizes) {
+        const QString path =
+            size == 256 ? QStringLiteral(":/icon/273.png") : QStringLiteral(":/icon/273-%1.png").arg(size);
+        const QImage picture(path);
+        EXPECT_EQ(picture.size(), QSize(size, size)) << path.toStdString();
+        if (!picture.isNull()) {
+            EXPECT_GT(qAlpha(picture.pixel(size / 2, size / 2)), 0) << path.toStdString();
+        }
+    }
+    QList<int> offered;
+    for (const QSize& size : LoadApplicationIcon().availableSizes())
+        offered << size.width();
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, sizes);
 }
 
 TEST(SkinResources, UndecodableBytesGiveNoImage)

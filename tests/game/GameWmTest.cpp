@@ -179,11 +179,15 @@ TEST_F(GameWmTest, LauncherNamesTheInstalledIconAndTheWindowClass)
 {
     QDir().mkpath(TestEnvironment::Home() + QStringLiteral("/Desktop"));
     SetupDataFolder();
-    QFile icon(QStringLiteral(":/icon/273.png"));
-    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
-    EXPECT_EQ(TestEnvironment::ReadFile(Paths::IconThemeFolder() +
-                                        QStringLiteral("/256x256/apps/velt-solvane.png")),
-              icon.readAll());
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QFile icon(size == 256 ? QStringLiteral(":/icon/273.png")
+                               : QStringLiteral(":/icon/273-%1.png").arg(size));
+        ASSERT_TRUE(icon.open(QIODevice::ReadOnly)) << size;
+        EXPECT_EQ(TestEnvironment::ReadFile(Paths::IconThemeFolder() +
+                                            QStringLiteral("/%1x%1/apps/velt-solvane.png").arg(size)),
+                  icon.readAll())
+            << size;
+    }
 
     const QString launcher = QString::fromUtf8(TestEnvironment::ReadFile(
         TestEnvironment::Home() + QStringLiteral("/Desktop/VELT《Solvane》.desktop")));

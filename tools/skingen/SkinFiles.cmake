@@ -12,7 +12,12 @@ set(_skin_png_ids
     290 291 292 294 295
     296 297)
 set(_skin_bmp_ids 129 155 156 157 258 280)
+# The application icon: icon/273.png is 256 pixels, icon/273-<size>.png the smaller sizes.
+set(VELQUIN_ICON_SIZES 16 24 32 48 64 128)
 set(VELQUIN_SKIN_FILES "icon/273.png")
+foreach(_size IN LISTS VELQUIN_ICON_SIZES)
+    list(APPEND VELQUIN_SKIN_FILES "icon/273-${_size}.png")
+endforeach()
 foreach(_id IN LISTS _skin_png_ids)
     list(APPEND VELQUIN_SKIN_FILES "png/${_id}.png")
 endforeach()

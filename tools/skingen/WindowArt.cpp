@@ -222,11 +222,14 @@ QImage SettingsBackground()
     return image;
 }
 
-QImage ApplicationIcon()
+// Drawn afresh at each size rather than shrunk from the largest, so that small
+// icons get their own anti-aliasing.
+QImage ApplicationIcon(int size)
 {
-    QImage image = NewImage(256, 256);
+    QImage image = NewImage(size, size);
     QPainter painter(&image);
     Smooth(painter);
+    painter.scale(size / 256.0, size / 256.0);
     QRadialGradient rim(QPointF(100, 80), 190);
     rim.setColorAt(0.0, QColor(0xff, 0xe3, 0x8a));
     rim.setColorAt(1.0, QColor(0xa8, 0x6e, 0x1c));
@@ -256,5 +259,9 @@ void AddWindowPictures(QList<SkinPicture>& out)
     out.append({BmpPath(157), UpdateBackground()});
     out.append({BmpPath(258), ServerBackground()});
     out.append({BmpPath(280), SettingsBackground()});
-    out.append({QStringLiteral("icon/273.png"), ApplicationIcon()});
+    // The largest is the program's icon of old; panels and menus pick the
+    // smaller ones (the sizes that SkinFiles.cmake lists).
+    out.append({QStringLiteral("icon/273.png"), ApplicationIcon(256)});
+    for (int size : {16, 24, 32, 48, 64, 128})
+        out.append({QStringLiteral("icon/273-%1.png").arg(size), ApplicationIcon(size)});
 }
