@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -25,6 +27,8 @@ double Contrast(QRgb a, QRgb b)
     const double lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+const QList<int> kColumns = {10, 40, 70};
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -68,13 +72,18 @@ TEST_F(ProgramLookTest, TheLoginWindowsRoundButtonsShowThePageAtTheirCorners)
         return qBlue(page) > qRed(page) + 20;
     })) << "the login page does not show\n"
         << Describe();
-    QTest::qWait(500);
-    const QRgb page = View().Pixel(beside);
-    for (const QPoint corner : {buttons.topLeft(), buttons.bottomLeft(),
-                                QPoint(buttons.right(), buttons.top()), buttons.bottomRight()}) {
-        const QRgb seen = View().Pixel(corner);
-        EXPECT_TRUE(Near(seen, page, 24)) << "corner " << corner.x() << "," << corner.y() << " shows "
-                                          << Rgb(seen) << ", the page beside it " << Rgb(page);
+    const QList<QPoint> corners = {buttons.topLeft(), buttons.bottomLeft(),
+                                   QPoint(buttons.right(), buttons.top()), buttons.bottomRight()};
+    const auto cornersShowThePage = [&] {
+        const QRgb page = View().Pixel(beside);
+        return std::all_of(corners.begin(), corners.end(),
+                           [&](const QPoint& corner) { return Near(View().Pixel(corner), page, 24); });
+    };
+    if (!WaitFor(cornersShowThePage, 3000)) {
+        const QRgb page = View().Pixel(beside);
+        for (const QPoint& corner : corners)
+            ADD_FAILURE() << "corner " << corner.x() << "," << corner.y() << " shows "
+                          << Rgb(View().Pixel(corner)) << ", the page beside it " << Rgb(page);
     }
 }
 
@@ -124,16 +133,20 @@ TEST_F(ProgramLookTest, TheDropDownEndsWithItsFrame)
         << Describe();
     const QRect rect = View().Geometry(*menu);
     ASSERT_GT(rect.height(), 49) << "no rows added";
-    QTest::qWait(300);
-    const QImage bottom = View().Grab(QRect(rect.x(), rect.bottom() - 1, rect.width(), 2));
-    ASSERT_EQ(bottom.height(), 2);
     const QRgb frame = qRgb(0x8a, 0x5a, 0x26);
-    for (const int x : {10, 40, 70}) {
-        EXPECT_TRUE(Near(bottom.pixel(x, 1), frame, 16))
-            << "last row at x " << x << " is " << Rgb(bottom.pixel(x, 1)) << ", not the frame";
-        EXPECT_FALSE(Near(bottom.pixel(x, 0), frame, 16))
-            << "the frame line is doubled or moved up at x " << x;
-    }
+    QImage bottom;
+    // The frame line closes the menu: the last pixel row is the frame, the one
+    // above it is not.
+    const auto closedByTheFrame = [&] {
+        bottom = View().Grab(QRect(rect.x(), rect.bottom() - 1, rect.width(), 2));
+        return bottom.height() == 2 && std::all_of(kColumns.begin(), kColumns.end(), [&](int x) {
+                   return Near(bottom.pixel(x, 1), frame, 16) && !Near(bottom.pixel(x, 0), frame, 16);
+               });
+    };
+    EXPECT_TRUE(WaitFor(closedByTheFrame, 3000))
+        << "last two rows at x 40: "
+        << (bottom.isNull() ? std::string("none")
+                            : Rgb(bottom.pixel(40, 0)) + " " + Rgb(bottom.pixel(40, 1)));
     ASSERT_TRUE(Desktop().Key(QStringLiteral("Escape")));
 }
 } // namespace
