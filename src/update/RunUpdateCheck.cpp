@@ -1,10 +1,8 @@
 #include "update/RunUpdateCheck.h"
 
-#include "app/ClientSlot.h"
 #include "app/Texts.h"
 #include "app/UpdateLog.h"
 #include "update/CUpdateModule.h"
-
 #include "update/UpdateProgressDlg.h"
 
 #include <QDialog>

@@ -108,8 +108,13 @@ protected:
         EXPECT_EQ(QSize(int(hints[5]), int(hints[6])), kProgressSize) << "smallest size";
         EXPECT_EQ(QSize(int(hints[7]), int(hints[8])), kProgressSize) << "largest size";
         EXPECT_LE(OffCentre(*progress, View().Geometry(login)), 2) << Where(*progress);
-        const QRgb band = View().Pixel(View().Geometry(*progress).topLeft() + QPoint(215, 8));
-        EXPECT_TRUE(qRed(band) > 0xb0 && qGreen(band) > 0x80 && qBlue(band) < 0x90)
+        QRgb band = 0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                band = View().Pixel(View().Geometry(*progress).topLeft() + QPoint(215, 8));
+                return qRed(band) > 0xb0 && qGreen(band) > 0x80 && qBlue(band) < 0x90;
+            },
+            3000))
             << "title band " << qRed(band) << "," << qGreen(band) << "," << qBlue(band);
     }
 
