@@ -195,8 +195,7 @@ hidden_since=0
 hidden_phases=0
 declare -a sample_at=() sample_state=() sample_pss=() sample_private=() sample_dirty=()
 baseline_index=""
-first_sharers=""
-last_sharers=""
+sample_sharers=()
 
 sample() {
     local at="$1" pss private dirty count detail sharers
@@ -204,8 +203,6 @@ sample() {
     read -r pss private dirty count detail <<<"$(sum_memory_of $(descendants "$client_pid"))"
     # shellcheck disable=SC2046
     sharers="$(outside_sharers libQt6WebEngineCore $(descendants "$client_pid"))"
-    [ -n "$first_sharers" ] || first_sharers="$sharers"
-    last_sharers="$sharers"
     "is_$state" || log "the game window should be $state but is not (map state $(map_state))"
     [ "$at" -eq "$baseline_ms" ] && baseline_index="${#sample_at[@]}"
     sample_at+=("$at")
@@ -213,6 +210,7 @@ sample() {
     sample_pss+=("$pss")
     sample_private+=("$private")
     sample_dirty+=("$dirty")
+    sample_sharers+=("$sharers")
     log "min $(minute "$at") $state  $(mb "$pss") MB PSS, $(mb "$private") MB private ($(mb "$dirty") dirty), $count processes," \
         "$(beats) beats; $sharers others map the web engine ($detail)"
 }
@@ -295,10 +293,11 @@ memory_row "largest from the baseline" largest
 memory_row "  taken at" largest_when
 memory_row "end/baseline (goal <= 1.10)" end_growth
 memory_row "largest/baseline (<= 1.10)" largest_growth
-if [ "$first_sharers" != "$last_sharers" ]; then
-    echo "  processes outside the client that map the same web engine: $first_sharers at the first sample,"
-    echo "  $last_sharers at the last; PSS and the clean part of private memory move with them (pages"
-    echo "  only the client had mapped become shared, or the other way), private dirty memory does not"
+read -r fewest most <<<"$(printf '%s\n' "${sample_sharers[@]:$baseline_index}" | sort -n | sed -n '1p;$p' | xargs)"
+if [ "${most:-$fewest}" != "$fewest" ]; then
+    echo "  processes outside the client that mapped the same web engine from the baseline on: from $fewest"
+    echo "  to $most; PSS and the clean part of private memory move with them (pages only the client"
+    echo "  had mapped become shared, or the other way), private dirty memory does not"
 fi
 
 # Beats in the order the page sent them: "LOAD N T V", LOAD counting the page's loads (a reload
