@@ -26,7 +26,7 @@
 #
 # Every run gets a private Xvfb (1280x800x24, -nolisten tcp) and a fresh temporary HOME and XDG
 # folders; one demo platform on 127.0.0.1 serves all of them. The real home is never touched.
-# chromium is installed with apt-get when missing. Run by hand; not part of the tests.
+# chromium is installed with apt-get when it is to run and missing. Run by hand; not a test.
 #
 # Options:
 #   --runs N          start-up runs per program (default 5)
@@ -39,6 +39,8 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/lib.sh
+. "$repo/bench/lib.sh"
 build_dir="$repo/build"
 runs=5
 mem_runs=5
@@ -76,20 +78,10 @@ done
 log() { echo "startup: $*" >&2; }
 die() { log "$*"; exit 1; }
 
-# Polls a condition (a command) every 0.1 s until it holds or `seconds` pass.
-wait_for() {
-    local seconds="$1"; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
-
 # --- programs ----------------------------------------------------------------
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-if ! command -v chromium >/dev/null; then
+if [[ " ${programs[*]} " == *" chromium "* ]] && ! command -v chromium >/dev/null; then
     log "installing chromium"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends chromium >&2 ||
         { $sudo apt-get update -q >&2 &&
@@ -114,36 +106,6 @@ platform_pid=""
 xvfb_pid=""
 run_pid=""
 run_home=""
-
-alive() {
-    [ -n "$1" ] && kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" != Z ]
-}
-
-stop_process() {
-    local pid="$1" group="${2:-}"
-    alive "$pid" || return 0
-    if [ -n "$group" ]; then kill -TERM -- "-$pid" 2>/dev/null || true; else kill -TERM "$pid" 2>/dev/null || true; fi
-    wait_for 5 eval "! alive $pid" && return 0
-    if [ -n "$group" ]; then kill -KILL -- "-$pid" 2>/dev/null || true; else kill -KILL "$pid" 2>/dev/null || true; fi
-}
-
-# Processes whose environment holds HOME=$1: everything a run started, wherever it was reparented.
-pids_with_home() {
-    local environ pid
-    for environ in /proc/[0-9]*/environ; do
-        pid="${environ#/proc/}"; pid="${pid%/environ}"
-        { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "HOME=$1" && echo "$pid"
-    done
-    return 0
-}
-
-# The process and all its descendants, one id a line.
-descendants() {
-    local pid children
-    echo "$1"
-    children="$(cat /proc/"$1"/task/*/children 2>/dev/null || true)"
-    for pid in $children; do descendants "$pid"; done
-}
 
 end_run() {
     local pid
@@ -174,7 +136,7 @@ trap 'exit 143' TERM
 # --- demo platform -------------------------------------------------------------
 "$platform" --port 0 >"$work/platform.out" 2>"$work/platform.log" &
 platform_pid=$!
-wait_for 10 grep -q '^listening on ' "$work/platform.out" || die "the demo platform did not start: $(cat "$work/platform.log")"
+wait_for 10 grep -qs '^listening on ' "$work/platform.out" || die "the demo platform did not start: $(cat "$work/platform.log")"
 base="$(sed -n 's/^listening on //p' "$work/platform.out" | head -n 1)"
 login_url="$base/guest/c/sv/login.php"
 game_url="$base/sv/game.php?mode=clientwindow&server=1&token=bench"
@@ -189,21 +151,9 @@ log "demo platform at $base; work folder $work"
 # --- one run: private X server and home ----------------------------------------
 begin_run() {
     local name="$1"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 10 grep -q '[0-9]' "$work/display" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-    DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-    export DISPLAY
-    : >"$work/display"
-
+    start_xvfb "$work" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
     run_home="$(mktemp -d "$work/home-$name.XXXXXX")"
-    export HOME="$run_home"
-    export XDG_DATA_HOME="$HOME/.local/share"
-    export XDG_CONFIG_HOME="$HOME/.config"
-    export XDG_CACHE_HOME="$HOME/.cache"
-    export XDG_RUNTIME_DIR="$HOME/.runtime"
-    mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$HOME/Desktop"
-    chmod 700 "$XDG_RUNTIME_DIR"
+    use_private_home "$run_home"
     log_start=$(wc -l <"$work/platform.log")
 }
 
@@ -257,40 +207,20 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 # --- 2. memory with the game page idle ---------------------------------------------
-# Prints "PSS PRIVATE" in kB for one process; private memory is what sharing cannot hide.
-memory_kb() {
-    awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty|Hugetlb):/ { own += $2 } END { if (pss != "") print pss, own }' \
-        "/proc/$1/smaps_rollup" 2>/dev/null || true
-}
-
-# Prints "PSS_KB PRIVATE_KB COUNT DETAIL" for the run's processes; DETAIL lists name=PSS MB.
-sum_memory() {
-    local pid pss own total=0 private=0 count=0 detail=""
-    for pid in $(run_pids); do
-        read -r pss own <<<"$(memory_kb "$pid")"
-        [ -n "$pss" ] || continue
-        total=$((total + pss))
-        private=$((private + own))
-        count=$((count + 1))
-        detail+="$(cat "/proc/$pid/comm" 2>/dev/null || echo "?")=$((pss / 1024)),"
-    done
-    echo "$total $private $count ${detail%,}"
-}
-
 run_pids() { { descendants "$run_pid"; pids_with_home "$run_home"; } | sort -un; }
 
-# Processes outside the run that map the same web engine lower its PSS: shared pages are split
-# among all who map them. Prints how many there are.
-outside_sharers() {
-    local engine=libQt6WebEngineCore ours maps pid count=0
+# Prints "PSS_KB PRIVATE_KB DIRTY_KB COUNT DETAIL" for the run's processes.
+sum_memory() {
+    # shellcheck disable=SC2046
+    sum_memory_of $(run_pids)
+}
+
+# How many processes outside the run map the same web engine as program $1.
+run_sharers() {
+    local engine=libQt6WebEngineCore
     [ "$1" = chromium ] && engine=/usr/lib/chromium/chromium
-    ours=" $(run_pids | tr '\n' ' ') "
-    for maps in /proc/[0-9]*/maps; do
-        pid="${maps#/proc/}"; pid="${pid%/maps}"
-        [[ "$ours" == *" $pid "* ]] && continue
-        { grep -qF "$engine" "$maps"; } 2>/dev/null && count=$((count + 1))
-    done
-    echo "$count"
+    # shellcheck disable=SC2046
+    outside_sharers "$engine" $(run_pids)
 }
 
 # Clicks the login button until the game page is asked for.
@@ -319,8 +249,8 @@ for ((run = 1; run <= mem_runs; run++)); do
             { tail -n 20 "$work/$name.log" >&2; die "$name: the game page was not requested"; }
         sleep "$settle"
         alive "$run_pid" || { tail -n 20 "$work/$name.log" >&2; die "$name ended on the game page"; }
-        read -r kb private count detail <<<"$(sum_memory)"
-        sharers="$(outside_sharers "$name")"
+        read -r kb private _ count detail <<<"$(sum_memory)"
+        sharers="$(run_sharers "$name")"
         end_run
         memory[$name]+="$kb "
         private_memory[$name]+="$private "
@@ -340,8 +270,6 @@ for name in "${programs[@]}"; do
     memory_median[$name]="$(tr ' ' '\n' <<<"${memory[$name]}" | grep . | median)"
     private_median[$name]="$(tr ' ' '\n' <<<"${private_memory[$name]}" | grep . | median)"
 done
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "MISSED") }'; }
 has() { [ -n "${time_median[$1]:-}" ]; }
 # The reference for the ratio column: the minimal program when it ran.
 reference="${programs[0]}"
@@ -354,7 +282,6 @@ for name in "${timing_programs[@]}"; do
         "$(ratio "${time_median[$name]}" "${time_median[$reference]}")" "$reference" "${times[$name]}"
 done
 echo
-mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 printf 'Memory with the game page idle for %d s (MB, whole process tree; median of %d)\n' "$settle" "$mem_runs"
 printf '  %-24s %7s   %-15s %8s   %s\n' "" PSS "" private processes
 for name in "${programs[@]}"; do
@@ -364,7 +291,7 @@ for name in "${programs[@]}"; do
 done
 if [ ${#lowered[@]} -gt 0 ]; then
     echo "  (*) other processes on this machine mapped the same web engine during a run, which"
-    echo "      lowers PSS (shared pages are split); the private column is unaffected"
+    echo "      lowers PSS (shared pages are split), and private memory by its clean file pages"
 fi
 if has velquin; then
     echo
