@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 const char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
@@ -12,6 +13,7 @@ char kMarker[] = "--webEngineArgs";
 // wake-up a minute after five minutes hidden) is off too.
 char kNoTimerThrottling[] = "--disable-background-timer-throttling";
 char kNoRendererBackgrounding[] = "--disable-renderer-backgrounding";
+char* const kSwitches[] = {kNoTimerThrottling, kNoRendererBackgrounding};
 } // namespace
 
 WebEngineArguments::WebEngineArguments(int argc, char* argv[])
@@ -24,14 +26,13 @@ WebEngineArguments::WebEngineArguments(int argc, char* argv[])
     if (qEnvironmentVariableIsSet(kFlagsVariable)) {
         // The player's own flags stay; ours follow them.
         QByteArray flags = qgetenv(kFlagsVariable);
-        for (const char* value : Switches())
+        for (const char* value : kSwitches)
             flags += ' ' + QByteArray(value);
         qputenv(kFlagsVariable, flags.trimmed());
     } else {
         if (!marked)
             m_values.push_back(kMarker);
-        for (char* value : {kNoTimerThrottling, kNoRendererBackgrounding})
-            m_values.push_back(value);
+        m_values.insert(m_values.end(), std::begin(kSwitches), std::end(kSwitches));
     }
     m_count = int(m_values.size());
     m_values.push_back(nullptr);
@@ -39,5 +40,5 @@ WebEngineArguments::WebEngineArguments(int argc, char* argv[])
 
 std::vector<const char*> WebEngineArguments::Switches()
 {
-    return {kNoTimerThrottling, kNoRendererBackgrounding};
+    return {std::begin(kSwitches), std::end(kSwitches)};
 }

@@ -38,6 +38,13 @@ protected:
         });
     }
 
+    // Starts `client` as another client of the player who runs Client().
+    bool StartBeside(ClientProcess& client, const ClientProcess::Options& options = {})
+    {
+        client.ShareHome(Client());
+        return client.Start(Desktop().Display(), Platform().BaseUrl(), options);
+    }
+
     // Clicks 登录 on the login window titled `title` until a game window of
     // that title shows (over the work area, or at `restored`).
     xcb_window_t LogInAs(const QString& title, const QRect& restored = {})
@@ -184,8 +191,7 @@ TEST_F(ProgramClientsTest, EachRunningClientHasAProfileOfItsOwn)
     const QString second = kTitle + QStringLiteral(" (2)");
 
     ClientProcess other;
-    other.ShareHome(Client());
-    ASSERT_TRUE(other.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_TRUE(StartBeside(other));
     ASSERT_TRUE(WaitFor([&] { return LoginWindowTitled(second); }, kStartTimeoutMs))
         << other.OutputTail().toStdString();
     const QString profiles = Client().DataHome() + QStringLiteral("/VELT/QtWebEngine");
@@ -215,8 +221,7 @@ TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
     const xcb_window_t first = GameWindow();
     const QString secondTitle = kTitle + QStringLiteral(" (2)");
     ClientProcess other;
-    other.ShareHome(Client());
-    ASSERT_TRUE(other.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_TRUE(StartBeside(other));
     const xcb_window_t second = LogInAs(secondTitle);
     ASSERT_NE(second, 0u) << other.OutputTail().toStdString();
 
@@ -257,8 +262,7 @@ TEST_F(ProgramClientsTest, AClientOpensItsWindowAsThePlayerLeftIt)
     EXPECT_EQ(Client().ExitCode(), 0);
 
     ClientProcess again;
-    again.ShareHome(Client());
-    ASSERT_TRUE(again.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_TRUE(StartBeside(again));
     EXPECT_NE(LogInAs(kTitle, left), 0u)
         << "no game window restored where it was left, at " << left.x() << "," << left.y() << "\nsettings:\n"
         << TestEnvironment::ReadFile(Client().DataHome() + QStringLiteral("/VELT/res/systemset.ini"))
@@ -276,8 +280,7 @@ TEST_F(ProgramClientsTest, EachClientKeepsItsOwnAccount)
     ASSERT_TRUE(WaitForReports(1));
     const QString secondTitle = kTitle + QStringLiteral(" (2)");
     ClientProcess second;
-    second.ShareHome(Client());
-    ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_TRUE(StartBeside(second));
     ASSERT_NE(LogInAs(secondTitle), 0u) << second.OutputTail().toStdString();
     ASSERT_TRUE(WaitForReports(2));
     const QList<Report> first = Reports();
@@ -293,13 +296,11 @@ TEST_F(ProgramClientsTest, EachClientKeepsItsOwnAccount)
     ASSERT_NO_FATAL_FAILURE(ExitTopClient(Client()));
 
     ClientProcess again;
-    again.ShareHome(Client());
-    ASSERT_TRUE(again.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_TRUE(StartBeside(again));
     ASSERT_NE(LogInAs(kTitle), 0u) << again.OutputTail().toStdString();
     ASSERT_TRUE(WaitForReports(3));
     ClientProcess againSecond;
-    againSecond.ShareHome(Client());
-    ASSERT_TRUE(againSecond.Start(Desktop().Display(), Platform().BaseUrl()));
+    ASSERT_TRUE(StartBeside(againSecond));
     ASSERT_NE(LogInAs(secondTitle), 0u) << againSecond.OutputTail().toStdString();
     ASSERT_TRUE(WaitForReports(4));
     const QList<Report> later = Reports();
@@ -345,8 +346,7 @@ TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
     ASSERT_NO_FATAL_FAILURE(LogIn());
     const xcb_window_t first = GameWindow();
     ClientProcess second;
-    second.ShareHome(Client());
-    ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl(), extras));
+    ASSERT_TRUE(StartBeside(second, extras));
     const xcb_window_t secondGame = LogInAs(kTitle + QStringLiteral(" (2)"));
     ASSERT_NE(secondGame, 0u);
 
