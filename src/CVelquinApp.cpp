@@ -12,6 +12,7 @@
 #include "platform/ProcessSetup.h"
 #include "platform/XDisplay.h"
 #include "webform/WebEngineArguments.h"
+#include "webform/WebProfile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -136,6 +137,7 @@ int CVelquinApp::RunClient(int argc, char* argv[])
         client.ShowLogin();
         exitCode = ProgramEnd::IsRequested() ? ProgramEnd::ExitCode() : QApplication::exec();
     }
+    WebProfile::Release();
     return exitCode;
 }
 

@@ -48,6 +48,7 @@ Q_SIGNALS:
 
 private:
     void OnFollower();
+    void TakeWaitingFollowers();
     void OnLeaderData();
     void Stop();
 

@@ -6,12 +6,15 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
+#include <QPointer>
 #include <QWebEngineProfile>
 
 namespace WebProfile {
 namespace {
 const QString kAcceptLanguage = QStringLiteral("zh-CN,zh;q=0.9");
+QPointer<QWebEngineProfile> s_profile;
 
 // A named profile takes its first folder from the application's data location
 // (<app data>/QtWebEngine/<name>) and keeps writing its preferences there even
@@ -44,7 +47,7 @@ QString CacheFolder()
 
 QWebEngineProfile* Instance()
 {
-    static QWebEngineProfile* s_profile = [] {
+    if (!s_profile) {
         // The engine takes its language (error texts, form controls,
         // navigator.language) from the default locale when it starts: the
         // client speaks Chinese, whatever the system's locale.
@@ -57,8 +60,15 @@ QWebEngineProfile* Instance()
         profile->setCachePath(CacheFolder());
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
         profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-        return profile;
-    }();
+        s_profile = profile;
+    }
     return s_profile;
+}
+
+void Release()
+{
+    // Pages whose windows went with deleteLater() are still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete s_profile;
 }
 } // namespace WebProfile

@@ -13,4 +13,9 @@ QString CacheFolder();
 
 // Created on first use; needs the application object.
 QWebEngineProfile* Instance();
+
+// Ends the profile once no page uses it any more, before the application
+// object goes: only then does the engine write out what it still holds
+// (a cookie set a moment ago, local storage).
+void Release();
 } // namespace WebProfile

@@ -316,7 +316,7 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
         auto* places = files->findChild<QListView*>(QStringLiteral("sidebar"));
         ASSERT_TRUE(view && places);
         QModelIndex row;
-        QTest::qWaitFor(
+        const bool listed = QTest::qWaitFor(
             [&] {
                 const QModelIndexList found =
                     view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
@@ -325,15 +325,22 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
                 return row.isValid();
             },
             kWaitMs);
-        ASSERT_TRUE(row.isValid()) << "the folder is not listed";
-        QTest::qWait(200);
+        ASSERT_TRUE(listed) << "the folder is not listed";
+        // The columns fit once the listing's details have come in.
+        const auto cut = [&] {
+            QList<int> columns;
+            for (int column = 0; column < view->header()->count(); ++column) {
+                if (!view->header()->isSectionHidden(column) &&
+                    view->header()->sectionSize(column) <
+                        static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+                    columns << column;
+            }
+            return columns;
+        };
+        (void)QTest::qWaitFor(
+            [&] { return !row.siblingAtColumn(2).data().toString().isEmpty() && cut().isEmpty(); }, kWaitMs);
         folderType = row.siblingAtColumn(2).data().toString();
-        for (int column = 0; column < view->header()->count(); ++column) {
-            if (!view->header()->isSectionHidden(column) &&
-                view->header()->sectionSize(column) <
-                    static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
-                cutColumns << column;
-        }
+        cutColumns = cut();
         placesWidth = places->viewport()->width();
         placesNeed = places->sizeHintForColumn(0);
         proposed = QFileInfo(files->selectedFiles().value(0)).fileName();

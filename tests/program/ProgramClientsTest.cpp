@@ -142,35 +142,42 @@ protected:
     static constexpr QPoint kScreenshotsField{314, 206};
 
     // Whether the page is bright (gold) around `inPage`: a switch that is on, a button drawn.
-    bool BrightAt(xcb_window_t settings, const QPoint& inPage)
+    bool BrightAt(const QPoint& window, const QPoint& inPage)
     {
-        const QRect around(SettingsPoint(settings, inPage) - QPoint(3, 3), QSize(6, 6));
+        const QRect around(SettingsPoint(window, inPage) - QPoint(3, 3), QSize(6, 6));
         return Pixels::Brightness(View().Grab(around)) > 130;
     }
 
-    // Once the page shows, clicks the switch until it is on, then 保存.
+    // Whether the screen shows a settings page with its values at `window` (the
+    // window's top left). The page's place is white until it has loaded; the
+    // page then shows, and takes clicks, before its values come: the dark
+    // hotkey fields show their texts then.
+    bool ShowsValues(const QPoint& window)
+    {
+        const QRect save(SettingsPoint(window, kSave) - QPoint(3, 3), QSize(6, 6));
+        const QRect field(SettingsPoint(window, kScreenshotsField) - QPoint(40, 5), QSize(80, 10));
+        const double text = Pixels::Brightness(View().Grab(field));
+        return Pixels::IsGold(Pixels::Mean(View().Grab(save))) && text > 40 && text < 160;
+    }
+
+    // Once the page shows its values, clicks the switch, waits until it is on, then 保存.
+    // One click only: a second one while a busy machine paints the first would
+    // turn the switch off again.
     void TurnOnAndSave(xcb_window_t settings, const QPoint& toggle)
     {
-        // The page shows at once, and takes clicks; the values it holds come
-        // after: the hotkey fields show their texts then.
-        const auto valuesShown = [&] {
-            const QRect field(SettingsPoint(settings, kScreenshotsField) - QPoint(40, 5), QSize(80, 10));
-            return Pixels::Brightness(View().Grab(field)) > 40;
-        };
-        ASSERT_TRUE(WaitFor([&] { return BrightAt(settings, kSave) && valuesShown(); }, kStartTimeoutMs))
+        const QPoint window = View().Geometry(settings).topLeft();
+        ASSERT_TRUE(WaitFor([&] { return ShowsValues(window); }, kStartTimeoutMs))
             << "the page did not show its values";
-        ASSERT_TRUE(WaitFor([&] {
-            Desktop().Click(SettingsPoint(settings, toggle));
-            return WaitFor([&] { return BrightAt(settings, toggle); }, 1500);
-        })) << "the switch did not turn on";
-        ASSERT_TRUE(Desktop().Click(SettingsPoint(settings, kSave)));
+        ASSERT_TRUE(Desktop().Click(SettingsPoint(window, toggle)));
+        ASSERT_TRUE(WaitFor([&] { return BrightAt(window, toggle); })) << "the switch did not turn on";
+        ASSERT_TRUE(Desktop().Click(SettingsPoint(window, kSave)));
         ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(settings); })) << "the settings window stayed";
     }
 
     // A point of the settings page (418 x 384, at (5, 30) of the window).
-    QPoint SettingsPoint(xcb_window_t settings, const QPoint& inPage)
+    static QPoint SettingsPoint(const QPoint& window, const QPoint& inPage)
     {
-        return View().Geometry(settings).topLeft() + QPoint(5, 30) + inPage;
+        return window + QPoint(5, 30) + inPage;
     }
 
     // A visible login window with this title, of any client.
@@ -352,6 +359,18 @@ TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
 
     const xcb_window_t firstSettings = OpenSettings(first);
     ASSERT_NE(firstSettings, 0u) << Describe();
+    // The player drags it aside, since the second opens at the same place.
+    // Without a compositor, a window shows what was on the screen before until
+    // it has painted, and the pages are read from the screen: the second page
+    // is looked for once the first is no longer seen there. A window moved
+    // while it centres itself goes back, so the move is made until it stays.
+    const QPoint centred = View().Geometry(firstSettings).topLeft();
+    ASSERT_TRUE(WaitFor([&] {
+        Desktop().Xdo({QStringLiteral("windowmove"), QString::number(firstSettings), QStringLiteral("0"),
+                       QStringLiteral("0")});
+        return !WaitFor([&] { return View().Geometry(firstSettings).topLeft() != QPoint(0, 0); }, 2500);
+    })) << Describe();
+    ASSERT_TRUE(WaitFor([&] { return !ShowsValues(centred); })) << Describe();
     const xcb_window_t secondSettings = OpenSettings(secondGame, firstSettings);
     ASSERT_NE(secondSettings, 0u) << Describe();
     ASSERT_NE(firstSettings, secondSettings);
