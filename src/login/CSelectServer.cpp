@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 namespace {
 constexpr int kBackgroundBitmap = 258;
@@ -112,9 +111,20 @@ void CSelectServer::OnExitQuestion()
 void CSelectServer::mousePressEvent(QMouseEvent* event)
 {
     // Bare background drags the window, as a caption would.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    m_drag.Press(*this, *event);
     QDialog::mousePressEvent(event);
+}
+
+void CSelectServer::mouseMoveEvent(QMouseEvent* event)
+{
+    m_drag.Move(*this, *event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CSelectServer::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.Release();
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CSelectServer::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/WindowDrag.h"
+
 #include <QBrush>
 #include <QDialog>
 #include <QString>
@@ -42,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -49,6 +53,7 @@ private:
     void OnExitQuestion();
 
     QBrush m_brush;
+    WindowDrag m_drag;
     std::unique_ptr<WebFormServer> m_pWebForm;
     QString m_strGameUrl;
 };

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 constexpr int kWidth = 640;
@@ -189,12 +188,6 @@ bool CVelquinDlg::IsInDragBand(const QPoint& globalPos) const
            !screenRect(m_btnMin).contains(globalPos);
 }
 
-void CVelquinDlg::StartWindowDrag()
-{
-    if (QWindow* window = windowHandle())
-        window->startSystemMove();
-}
-
 bool CVelquinDlg::BelongsToThisWindow(QObject* object) const
 {
     if (!object->isWidgetType())
@@ -207,10 +200,23 @@ bool CVelquinDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && BelongsToThisWindow(watched))
         return IsSwallowedKey(static_cast<QKeyEvent*>(event)->key());
-    if (event->type() == QEvent::MouseButtonPress && watched != this && BelongsToThisWindow(watched)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && IsInDragBand(mouse->globalPosition().toPoint()))
-            StartWindowDrag();
+    if (watched == this || !BelongsToThisWindow(watched))
+        return false;
+    // The band at the top drags the window over the page and its controls too.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (IsInDragBand(mouse->globalPosition().toPoint()))
+            m_drag.Press(*this, *mouse);
+        break;
+    case QEvent::MouseMove:
+        m_drag.Move(*this, *mouse);
+        break;
+    case QEvent::MouseButtonRelease:
+        m_drag.Release();
+        break;
+    default:
+        break;
     }
     return false;
 }
@@ -218,9 +224,20 @@ bool CVelquinDlg::eventFilter(QObject* watched, QEvent* event)
 void CVelquinDlg::mousePressEvent(QMouseEvent* event)
 {
     // Bare background drags the window, as a caption would.
-    if (event->button() == Qt::LeftButton)
-        StartWindowDrag();
+    m_drag.Press(*this, *event);
     QDialog::mousePressEvent(event);
+}
+
+void CVelquinDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    m_drag.Move(*this, *event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CVelquinDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.Release();
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CVelquinDlg::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CTouchButton.h"
+#include "controls/WindowDrag.h"
 
 #include <QBrush>
 #include <QDialog>
@@ -41,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -48,7 +51,6 @@ private:
     void OnGameAddressTaken(const QString& url);
     void OnUpdateEnded();
     void OnExitQuestion();
-    void StartWindowDrag();
     bool BelongsToThisWindow(QObject* object) const;
     void StartProgramCopy();
     void FinishProgramCopy();
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<WebFormLogin> m_pWebForm;
     CTouchButton m_btnMin;
     CTouchButton m_btnClose;
+    WindowDrag m_drag;
     QString m_strVersionText;
     // Writes the desktop launcher and the program copy once the login page is
     // shown, so the page waits neither for a whole program file to reach the

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 namespace {
 constexpr int kBackgroundBitmap = 280;
@@ -86,9 +85,20 @@ void CSetting::closeEvent(QCloseEvent* event)
 void CSetting::mousePressEvent(QMouseEvent* event)
 {
     // Any bare point drags the window, as a caption would.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    m_drag.Press(*this, *event);
     QDialog::mousePressEvent(event);
+}
+
+void CSetting::mouseMoveEvent(QMouseEvent* event)
+{
+    m_drag.Move(*this, *event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CSetting::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.Release();
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CSetting::paintEvent(QPaintEvent*)

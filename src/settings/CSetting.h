@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CTouchButton.h"
+#include "controls/WindowDrag.h"
 #include "settings/CHotkeyCodec.h"
 
 #include <QBrush>
@@ -32,6 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -40,5 +43,6 @@ private:
     CHotkeyCodec m_hotkeyCodec;
     std::unique_ptr<WebFormSetting> m_pWebForm;
     CTouchButton m_btnClose;
+    WindowDrag m_drag;
     QBrush m_brush;
 };

@@ -38,6 +38,39 @@ TEST_F(ProgramDesktopTest, LoginWindowAndExitQuestionAreCentred)
     EXPECT_TRUE(StaysRunning()) << Client().HowItEnded().toStdString();
 }
 
+// The login window's top strip drags it; a click there does not. A window
+// manager's move asked for after a quick click's release would follow the
+// pointer until the next click and carry the window away.
+TEST_F(ProgramDesktopTest, TheLoginWindowMovesOnlyWhenDragged)
+{
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    const xcb_window_t login = WaitForLoginWindow();
+    ASSERT_NE(login, 0u) << Describe();
+    ASSERT_TRUE(WaitFor([&] { return OffCentre(login, View().WorkArea()) <= 2; })) << Where(login);
+    const QPoint before = View().Geometry(login).topLeft();
+    const QPoint strip = before + QPoint(200, 12);
+
+    ASSERT_TRUE(Desktop().Click(strip));
+    ASSERT_TRUE(Desktop().MoveTo(strip + QPoint(300, 200)));
+    EXPECT_FALSE(WaitFor([&] { return View().Geometry(login).topLeft() != before; }, 1500))
+        << "a click let the window follow the pointer to " << Where(login);
+    ASSERT_EQ(View().Geometry(login).topLeft(), before);
+
+    const QPoint by(-60, 40);
+    ASSERT_TRUE(Desktop().MoveTo(strip));
+    ASSERT_TRUE(Desktop().Xdo({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(Desktop().MoveTo(strip + by * step / 4));
+    EXPECT_TRUE(WaitFor([&] { return View().Geometry(login).topLeft() == before + by; }))
+        << "dragged by " << by.x() << "," << by.y() << " from " << before.x() << "," << before.y() << " to "
+        << Where(login);
+    ASSERT_TRUE(Desktop().Xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    const QPoint dropped = View().Geometry(login).topLeft();
+    ASSERT_TRUE(Desktop().MoveTo(strip + QPoint(200, 100)));
+    EXPECT_FALSE(WaitFor([&] { return View().Geometry(login).topLeft() != dropped; }, 1500))
+        << "the window followed the pointer after the drag, to " << Where(login);
+}
+
 TEST_F(ProgramDesktopTest, AltF4AsksTheExitQuestion)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
