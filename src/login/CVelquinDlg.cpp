@@ -200,25 +200,34 @@ bool CVelquinDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && BelongsToThisWindow(watched))
         return IsSwallowedKey(static_cast<QKeyEvent*>(event)->key());
-    if (watched == this || !BelongsToThisWindow(watched))
-        return false;
-    // The band at the top drags the window over the page and its controls too.
-    const auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (IsInDragBand(mouse->globalPosition().toPoint()))
-            m_drag.Press(*this, *mouse);
-        break;
     case QEvent::MouseMove:
-        m_drag.Move(*this, *mouse);
-        break;
     case QEvent::MouseButtonRelease:
-        m_drag.Release();
+        if (watched != this && BelongsToThisWindow(watched))
+            FollowBandDrag(*static_cast<QMouseEvent*>(event));
         break;
     default:
         break;
     }
     return false;
+}
+
+// The band at the top drags the window over the page and its controls too.
+void CVelquinDlg::FollowBandDrag(const QMouseEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        if (IsInDragBand(event.globalPosition().toPoint()))
+            m_drag.Press(*this, event);
+        break;
+    case QEvent::MouseMove:
+        m_drag.Move(*this, event);
+        break;
+    default:
+        m_drag.Release();
+        break;
+    }
 }
 
 void CVelquinDlg::mousePressEvent(QMouseEvent* event)

@@ -52,6 +52,7 @@ private:
     void OnUpdateEnded();
     void OnExitQuestion();
     bool BelongsToThisWindow(QObject* object) const;
+    void FollowBandDrag(const QMouseEvent& event);
     void StartProgramCopy();
     void FinishProgramCopy();
 
