@@ -4,22 +4,51 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-void WindowDrag::Press(const QWidget& window, const QMouseEvent& event)
+WindowDrag::WindowDrag(QWidget* window) : QObject(window), m_window(window)
 {
-    if (event.button() == Qt::LeftButton)
-        m_press = Start{event.globalPosition().toPoint(), window.window()->pos()};
+    window->installEventFilter(this);
 }
 
-bool WindowDrag::Move(QWidget& window, const QMouseEvent& event)
+bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (watched == m_window)
+            Follow(*static_cast<QMouseEvent*>(event));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void WindowDrag::Follow(const QMouseEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        if (event.button() == Qt::LeftButton)
+            m_press = Start{event.globalPosition().toPoint(), m_window->pos()};
+        break;
+    case QEvent::MouseMove:
+        Move(event);
+        break;
+    default:
+        m_press.reset();
+        break;
+    }
+}
+
+void WindowDrag::Move(const QMouseEvent& event)
 {
     if (!m_press || !(event.buttons() & Qt::LeftButton)) {
         m_press.reset();
-        return false;
+        return;
     }
     const QPoint travelled = event.globalPosition().toPoint() - m_press->pointer;
     if (!m_press->moving && travelled.manhattanLength() < QApplication::startDragDistance())
-        return false;
+        return;
     m_press->moving = true;
-    window.window()->move(m_press->window + travelled);
-    return true;
+    m_window->move(m_press->window + travelled);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 
 #include <optional>
@@ -7,20 +8,23 @@
 class QMouseEvent;
 class QWidget;
 
-// Drags a skinned window by a bare point, as a caption would. The window
+// Drags a skinned window by its bare points, as a caption would: the window
 // moves itself with the held pointer once it has gone past the drag
 // distance. The window manager's own move is not asked for: asked for after
 // a quick click's release, it follows the pointer until the next click
 // (openbox does), and it may start from where the pointer last was in
 // another of the window's widgets.
-class WindowDrag
+class WindowDrag : public QObject
 {
 public:
-    // A left press on `window` starts a possible drag.
-    void Press(const QWidget& window, const QMouseEvent& event);
-    // Follows the held pointer; true while the window is being dragged.
-    bool Move(QWidget& window, const QMouseEvent& event);
-    void Release() { m_press.reset(); }
+    // Watches the window's own mouse events, those of its bare points.
+    explicit WindowDrag(QWidget* window);
+
+    // Any other mouse event that should drag the window (a band over its controls).
+    void Follow(const QMouseEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Start
@@ -29,5 +33,9 @@ private:
         QPoint window;
         bool moving = false;
     };
+
+    void Move(const QMouseEvent& event);
+
+    QWidget* m_window;
     std::optional<Start> m_press;
 };

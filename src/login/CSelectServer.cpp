@@ -6,13 +6,13 @@
 #include "controls/ExitQuestion.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
+#include "controls/WindowDrag.h"
 #include "login/ChineseTranslations.h"
 #include "login/WebFormServer.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -25,6 +25,8 @@ CSelectServer::CSelectServer(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     InstallChineseTranslations();
     OnInitDialog();
     CentreWhenShown(this);
+    // Bare background drags the window, as a caption would.
+    new WindowDrag(this);
 }
 
 CSelectServer::~CSelectServer() = default;
@@ -106,25 +108,6 @@ void CSelectServer::OnExitQuestion()
     m_pWebForm.reset();
     // The player chose to leave the client, the game window behind this one included.
     ProgramEnd::Request(0);
-}
-
-void CSelectServer::mousePressEvent(QMouseEvent* event)
-{
-    // Bare background drags the window, as a caption would.
-    m_drag.Press(*this, *event);
-    QDialog::mousePressEvent(event);
-}
-
-void CSelectServer::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*this, *event);
-    QDialog::mouseMoveEvent(event);
-}
-
-void CSelectServer::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release();
-    QDialog::mouseReleaseEvent(event);
 }
 
 void CSelectServer::paintEvent(QPaintEvent*)

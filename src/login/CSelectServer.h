@@ -1,7 +1,5 @@
 #pragma once
 
-#include "controls/WindowDrag.h"
-
 #include <QBrush>
 #include <QDialog>
 #include <QString>
@@ -43,9 +41,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -53,7 +48,6 @@ private:
     void OnExitQuestion();
 
     QBrush m_brush;
-    WindowDrag m_drag;
     std::unique_ptr<WebFormServer> m_pWebForm;
     QString m_strGameUrl;
 };

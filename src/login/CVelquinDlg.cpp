@@ -7,6 +7,7 @@
 #include "controls/ExitQuestion.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
+#include "controls/WindowDrag.h"
 #include "login/ChineseTranslations.h"
 #include "login/FirstRunSetup.h"
 #include "login/WebFormLogin.h"
@@ -53,7 +54,9 @@ CVelquinDlg::CVelquinDlg(QWidget* parent)
     InstallChineseTranslations();
     OnInitDialog();
     CentreWhenShown(this);
-    // Every key and mouse press of this window passes here first, the page's included.
+    // Bare background drags the window, as a caption would.
+    m_pDrag = new WindowDrag(this);
+    // Every key and mouse event of this window passes here first, the page's included.
     qApp->installEventFilter(this);
 }
 
@@ -216,37 +219,8 @@ bool CVelquinDlg::eventFilter(QObject* watched, QEvent* event)
 // The band at the top drags the window over the page and its controls too.
 void CVelquinDlg::FollowBandDrag(const QMouseEvent& event)
 {
-    switch (event.type()) {
-    case QEvent::MouseButtonPress:
-        if (IsInDragBand(event.globalPosition().toPoint()))
-            m_drag.Press(*this, event);
-        break;
-    case QEvent::MouseMove:
-        m_drag.Move(*this, event);
-        break;
-    default:
-        m_drag.Release();
-        break;
-    }
-}
-
-void CVelquinDlg::mousePressEvent(QMouseEvent* event)
-{
-    // Bare background drags the window, as a caption would.
-    m_drag.Press(*this, *event);
-    QDialog::mousePressEvent(event);
-}
-
-void CVelquinDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*this, *event);
-    QDialog::mouseMoveEvent(event);
-}
-
-void CVelquinDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release();
-    QDialog::mouseReleaseEvent(event);
+    if (event.type() != QEvent::MouseButtonPress || IsInDragBand(event.globalPosition().toPoint()))
+        m_pDrag->Follow(event);
 }
 
 void CVelquinDlg::closeEvent(QCloseEvent* event)

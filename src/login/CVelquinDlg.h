@@ -1,8 +1,6 @@
 #pragma once
 
 #include "controls/CTouchButton.h"
-#include "controls/WindowDrag.h"
-
 #include <QBrush>
 #include <QDialog>
 #include <QString>
@@ -11,6 +9,7 @@
 
 class QThread;
 class WebFormLogin;
+class WindowDrag;
 
 // The login window: a skinned, frameless dialog showing the platform's login
 // page. It closes (accepted) once its form takes the game address from the page
@@ -41,9 +40,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -61,7 +57,7 @@ private:
     std::unique_ptr<WebFormLogin> m_pWebForm;
     CTouchButton m_btnMin;
     CTouchButton m_btnClose;
-    WindowDrag m_drag;
+    WindowDrag* m_pDrag = nullptr;
     QString m_strVersionText;
     // Writes the desktop launcher and the program copy once the login page is
     // shown, so the page waits neither for a whole program file to reach the

@@ -3,6 +3,7 @@
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
+#include "controls/WindowDrag.h"
 #include "settings/KeyEventCapture.h"
 #include "settings/WebFormSetting.h"
 
@@ -10,7 +11,6 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -22,6 +22,8 @@ CSetting::CSetting(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
 {
     OnInitDialog();
     CentreWhenShown(this);
+    // Any bare point drags the window, as a caption would.
+    new WindowDrag(this);
     // Every key of this window passes here first, the page's included.
     qApp->installEventFilter(this);
 }
@@ -80,25 +82,6 @@ bool CSetting::eventFilter(QObject* watched, QEvent* event)
 void CSetting::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-}
-
-void CSetting::mousePressEvent(QMouseEvent* event)
-{
-    // Any bare point drags the window, as a caption would.
-    m_drag.Press(*this, *event);
-    QDialog::mousePressEvent(event);
-}
-
-void CSetting::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*this, *event);
-    QDialog::mouseMoveEvent(event);
-}
-
-void CSetting::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release();
-    QDialog::mouseReleaseEvent(event);
 }
 
 void CSetting::paintEvent(QPaintEvent*)

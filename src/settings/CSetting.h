@@ -1,7 +1,6 @@
 #pragma once
 
 #include "controls/CTouchButton.h"
-#include "controls/WindowDrag.h"
 #include "settings/CHotkeyCodec.h"
 
 #include <QBrush>
@@ -32,9 +31,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -43,6 +39,5 @@ private:
     CHotkeyCodec m_hotkeyCodec;
     std::unique_ptr<WebFormSetting> m_pWebForm;
     CTouchButton m_btnClose;
-    WindowDrag m_drag;
     QBrush m_brush;
 };
