@@ -359,7 +359,7 @@ TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
 
     const xcb_window_t firstSettings = OpenSettings(first);
     ASSERT_NE(firstSettings, 0u) << Describe();
-    // The player drags it aside, since the second opens at the same place.
+    // Moved aside, as a player would drag it, since the second opens at the same place.
     // Without a compositor, a window shows what was on the screen before until
     // it has painted, and the pages are read from the screen: the second page
     // is looked for once the first is no longer seen there. A window moved
