@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CTouchButton.h"
+
 #include <QBrush>
 #include <QDialog>
 #include <QString>
