@@ -1,6 +1,12 @@
 # shellcheck shell=bash
 # Helpers shared by the benchmark scripts in bench/; sourced by them, not run.
 
+# Prints the script's opening comment (its options) and exits with $1 (default 0).
+usage() {
+    awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'
+    exit "${1:-0}"
+}
+
 # Polls a condition (a command) every 0.1 s until it holds or `seconds` pass.
 wait_for() {
     local seconds="$1"; shift

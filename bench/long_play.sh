@@ -51,11 +51,6 @@ shown=2
 baseline=""
 beat_ms=100
 
-usage() {
-    awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'
-    exit "${1:-0}"
-}
-
 positive() {
     if ! [[ "$1" =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || ! awk -v v="$1" 'BEGIN { exit !(v > 0) }'; then
         echo "long_play: $2 needs a positive number" >&2

@@ -48,11 +48,6 @@ settle=5
 do_build=1
 programs=(velquin minimal chromium)
 
-usage() {
-    sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'
-    exit "${1:-0}"
-}
-
 positive() { [[ "$1" =~ ^[1-9][0-9]*$ ]] || { echo "startup: $2 needs a positive number" >&2; usage 2; }; }
 
 while [ $# -gt 0 ]; do
