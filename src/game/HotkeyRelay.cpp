@@ -11,8 +11,6 @@
 
 namespace {
 constexpr int kRetryMs = 500;
-// More clients than one player runs at once; bounds a queue that never empties.
-constexpr int kMaxWaitingFollowers = 32;
 
 // Only this user's own processes may follow: the socket's mode says so, and
 // the peer's credentials are checked as well.
@@ -92,18 +90,6 @@ void HotkeyRelay::OnFollower()
     }
 }
 
-// A client that connected a moment ago may still wait in the socket's queue,
-// behind the key press in this loop: it hears this press too.
-void HotkeyRelay::TakeWaitingFollowers()
-{
-    for (int i = 0; i < kMaxWaitingFollowers && m_server->isListening(); ++i) {
-        bool none = false;
-        m_server->waitForNewConnection(0, &none);
-        if (none)
-            break;
-    }
-}
-
 void HotkeyRelay::Follow()
 {
     Stop();
@@ -144,7 +130,6 @@ void HotkeyRelay::Pass(Command command)
 {
     if (!m_server)
         return;
-    TakeWaitingFollowers();
     for (const QPointer<QLocalSocket>& follower : std::as_const(m_followers)) {
         if (follower && follower->state() == QLocalSocket::ConnectedState) {
             follower->putChar(char(command));

@@ -48,7 +48,6 @@ Q_SIGNALS:
 
 private:
     void OnFollower();
-    void TakeWaitingFollowers();
     void OnLeaderData();
     void Stop();
 

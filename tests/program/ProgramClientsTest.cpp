@@ -238,7 +238,9 @@ TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
         << "F10 hid " << (View().IsViewable(first) ? "not the first" : "the first") << " and "
         << (View().IsViewable(second) ? "not the second" : "the second");
     pressF10();
-    EXPECT_TRUE(WaitFor([&] { return View().IsViewable(first) && View().IsViewable(second); }));
+    EXPECT_TRUE(WaitFor([&] { return View().IsViewable(first) && View().IsViewable(second); }))
+        << "the second F10 showed " << (View().IsViewable(first) ? "the first" : "not the first") << " and "
+        << (View().IsViewable(second) ? "the second" : "not the second");
 
     // The client holding the grab ends; the other takes it over.
     Client().Kill();
