@@ -65,6 +65,7 @@ GameCommands::GameCommands(QWidget* window, CMyHtmlView* view, CTouchButton* mor
     connect(m_pRelay, &HotkeyRelay::Passed, this,
             [this](HotkeyRelay::Command command) { OnPassedHotkey(int(command)); });
     connect(m_pRelay, &HotkeyRelay::LeaderGone, this, &GameCommands::TakeOverGrab);
+    connect(m_pHotkeys, &GameHotkeys::SourceChanged, this, &GameCommands::TakeRelayPart);
     RegisterHotkeysFromSettings();
 }
 

@@ -82,7 +82,7 @@ quint16 XModifiers(quint32 modifiers)
 }
 } // namespace
 
-GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent)
+GlobalHotkeys::GlobalHotkeys(QObject* parent) : HotkeySource(parent)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) {

@@ -30,6 +30,11 @@ public:
         bool extras = false;
         // PULSE_SERVER; empty: a socket where none listens.
         QByteArray soundServer;
+        // DBUS_SESSION_BUS_ADDRESS; empty: no session bus.
+        QString sessionBus;
+        // WAYLAND_DISPLAY and XDG_SESSION_TYPE say it is a Wayland session
+        // (the client still runs on the X server, as through XWayland).
+        bool wayland = false;
     };
 
     // Makes the fresh home (once), so that a test can put files into it before
