@@ -166,4 +166,40 @@ TEST_F(ProgramWaylandTest, ABadPortalLeavesTheXGrab)
         EXPECT_EQ(Client().Output().count(QLatin1String(c.line)), 1) << Said();
     }
 }
+// With a StatusNotifierWatcher on the bus the tray icon is an item there:
+// activating it shows the hidden game, and its exported menu does what the
+// tray menu does.
+TEST_F(ProgramWaylandTest, TheTrayIsAStatusNotifierItem)
+{
+    ClientProcess::Options options;
+    ASSERT_NO_FATAL_FAILURE(StartServices({QStringLiteral("--watcher")}, &options));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn(options));
+    ASSERT_FALSE(Services().WaitForLine(QStringLiteral("Item "), kTimeoutMs).isEmpty()) << Said();
+    ASSERT_TRUE(Services().Do(QStringLiteral("tooltip"), kTimeoutMs)) << Said();
+    EXPECT_TRUE(Services().Lines().contains(QStringLiteral("ToolTip ") + kTitle + u'\n')) << Said();
+
+    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Hide)));
+    ASSERT_TRUE(WaitFor([&] { return !GameViewable(); })) << Describe();
+    ASSERT_TRUE(Services().Do(QStringLiteral("click"), kTimeoutMs)) << Said();
+    EXPECT_TRUE(WaitFor([&] { return GameViewable() && StripShown(); })) << "Activate: " << Said();
+
+    const QString toggle = QStringLiteral("menu 隐藏/显示(F10)");
+    ASSERT_TRUE(Services().Do(toggle, kTimeoutMs)) << Said();
+    EXPECT_TRUE(WaitFor([&] { return !GameViewable(); })) << Said();
+    ASSERT_TRUE(Services().Do(toggle, kTimeoutMs)) << Said();
+    EXPECT_TRUE(WaitFor([&] { return GameViewable() && StripShown(); })) << Said();
+
+    ASSERT_NO_FATAL_FAILURE(FillCache(200));
+    ASSERT_TRUE(Services().Do(QStringLiteral("menu 清理缓存"), kTimeoutMs)) << Said();
+    EXPECT_TRUE(WaitFor([&] { return !QDir(Client().CacheFolder() + QStringLiteral("/filler")).exists(); }))
+        << "the cache was not emptied: " << Said();
+
+    ASSERT_TRUE(Services().Do(QStringLiteral("menu 退出"), kTimeoutMs)) << Said();
+    const xcb_window_t box = WaitForExitQuestion();
+    ASSERT_NE(box, 0u) << "no exit question\n" << Describe();
+    ASSERT_NO_FATAL_FAILURE(AnswerQuestion(box, Answer::Yes));
+    ASSERT_TRUE(Client().WaitForExit(kTimeoutMs)) << Describe();
+    EXPECT_EQ(Client().ExitCode(), 0);
+    EXPECT_FALSE(Services().Lines().contains(QStringLiteral("NoEntry"))) << Said();
+}
 } // namespace
