@@ -99,12 +99,6 @@ QString GameHotkeys::TriggerDescription(int id) const
     return m_pKeys->TriggerDescription(id);
 }
 
-bool GameHotkeys::OpenDesktopSettings()
-{
-    auto* portal = qobject_cast<PortalHotkeys*>(m_pKeys);
-    return portal && portal->OpenDesktopSettings();
-}
-
 bool GameHotkeys::IsGrabbable(const QString& text)
 {
     if (text.isEmpty() || text == kMissing)

@@ -40,8 +40,6 @@ public:
     // How the desktop says the key of `id` is triggered, empty where the key
     // is exactly the settings' text (the X grab).
     QString TriggerDescription(int id) const;
-    // Opens the desktop's own dialog for the keys where it has one.
-    bool OpenDesktopSettings();
 
     // Whether `text` names a key worth grabbing: not empty, not the "0" that a
     // missing setting reads as (the bare digit would be taken from every other

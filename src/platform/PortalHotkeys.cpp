@@ -171,17 +171,6 @@ QString PortalHotkeys::TriggerDescription(int id) const
     return m_triggers.value(id);
 }
 
-bool PortalHotkeys::OpenDesktopSettings()
-{
-    if (m_lost || m_step != Step::Bound || m_version < 2)
-        return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kShortcuts, QStringLiteral("ConfigureShortcuts"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QString() << QVariantMap();
-    Bus().asyncCall(call);
-    return true;
-}
-
 // All keys go in one session; a change binds them afresh in a new one.
 void PortalHotkeys::Bind()
 {
@@ -222,16 +211,6 @@ void PortalHotkeys::RegisterApplication()
             qCDebug(lcHotkeys) << "portal registry:" << done->error().name() << "- going on without";
         m_applicationTold = true;
         CreateSession();
-    });
-    QDBusMessage version = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    version << kShortcuts << QStringLiteral("version");
-    auto* versionWatcher = new QDBusPendingCallWatcher(Bus().asyncCall(version, kAnswerMs), this);
-    connect(versionWatcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *done;
-        if (!reply.isError())
-            m_version = reply.value().variant().toUInt();
     });
 }
 

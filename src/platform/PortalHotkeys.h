@@ -49,10 +49,6 @@ public:
     bool IsRegistered(int id) const override;
     QString TriggerDescription(int id) const override;
 
-    // Opens the desktop's own dialog for the keys where the portal has one
-    // (interface version 2); false otherwise.
-    bool OpenDesktopSettings();
-
 private Q_SLOTS:
     void OnResponse(const QDBusMessage& message);
     void OnActivated(const QDBusMessage& message);
@@ -90,7 +86,6 @@ private:
     bool m_bindAgain = false;
     bool m_lost = false;
     bool m_applicationTold = false;
-    uint m_version = 0;
     QString m_session;
     QString m_requestPath;
     int m_token = 0;
