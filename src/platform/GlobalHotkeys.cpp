@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcHotkeys, "velquin.hotkeys", QtWarningMsg)
-
 namespace {
 constexpr quint32 kXkNumLock = 0xff7f;
 constexpr quint32 kXkScrollLock = 0xff14;

@@ -4,10 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QList>
-#include <QLoggingCategory>
 #include <QMap>
-
-Q_DECLARE_LOGGING_CATEGORY(lcHotkeys)
 
 // Keys that reach this program wherever the keyboard focus is: each is a
 // passive grab on the X root window, in every combination of the lock

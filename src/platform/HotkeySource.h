@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+
+// "velquin.hotkeys": why a key was not had, or a source gave up.
+Q_DECLARE_LOGGING_CATEGORY(lcHotkeys)
 
 // Where global hotkeys come from: a grab on the X server, or the desktop's
 // global shortcuts portal. The program picks one at start; the callers only

@@ -12,9 +12,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcHotkeys)
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -28,6 +25,8 @@ const QString kRegistry = QStringLiteral("org.freedesktop.host.portal.Registry")
 constexpr int kAnswerMs = 4000;
 constexpr int kDialogMs = 120000;
 constexpr int kBusCallMs = 2000;
+// Request and session names: unique in the process, which may hold more than one source.
+int g_token = 0;
 
 struct PortalShortcut
 {
@@ -217,7 +216,7 @@ void PortalHotkeys::RegisterApplication()
 void PortalHotkeys::CreateSession()
 {
     m_step = Step::CreatingSession;
-    const QString token = QStringLiteral("velquin%1").arg(++m_token);
+    const QString token = QStringLiteral("velquin%1").arg(++g_token);
     QVariantMap options{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), token}};
     Request(QStringLiteral("CreateSession"), {options}, token, kAnswerMs);
@@ -233,7 +232,7 @@ void PortalHotkeys::BindShortcuts()
                           {{QStringLiteral("description"), shortcut.description},
                            {QStringLiteral("preferred_trigger"), it.value()}}});
     }
-    const QString token = QStringLiteral("velquin%1").arg(++m_token);
+    const QString token = QStringLiteral("velquin%1").arg(++g_token);
     Request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString(),
              QVariantMap{{QStringLiteral("handle_token"), token}}},

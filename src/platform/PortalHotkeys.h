@@ -88,7 +88,6 @@ private:
     bool m_applicationTold = false;
     QString m_session;
     QString m_requestPath;
-    int m_token = 0;
     QTimer m_bindSoon;
     QTimer m_answerWait;
     QDBusServiceWatcher* m_watcher = nullptr;

@@ -1,5 +1,6 @@
 #include "DesktopServices.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 
@@ -41,7 +42,7 @@ bool DesktopServices::Start(const QStringList& arguments, QString* error)
     m_services.setProcessChannelMode(QProcess::MergedChannels);
     // Debian's own Python, which has the python3-dbus and python3-gi modules.
     m_services.start(QStringLiteral("/usr/bin/python3"),
-                     QStringList{QStringLiteral(VELQUIN_SOURCE_DIR "/tests/program/desktop_services.py")} +
+                     QStringList{QStringLiteral(VELQUIN_SOURCE_DIR "/tests/support/desktop_services.py")} +
                          arguments);
     if (WaitForLine(QStringLiteral("Ready"), kStartMs).isEmpty()) {
         *error = QStringLiteral("the desktop services did not start: ") + Lines();
@@ -70,7 +71,9 @@ QString DesktopServices::WaitForLine(const QString& prefix, int timeoutMs)
         }
         if (deadline.hasExpired() || m_services.state() == QProcess::NotRunning)
             return QString();
-        m_services.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+        // The test's own D-Bus calls and answers go on meanwhile.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_services.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(20))));
     }
 }
 
