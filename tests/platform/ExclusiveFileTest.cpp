@@ -34,7 +34,7 @@ TEST(ExclusiveFileTest, AFilePlantedAtTheNameIsNeverOpened)
     });
     int created = 0;
     int opened = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         ExclusiveFile file;
         if (file.Create(folder, "update") != 0)
             continue;
