@@ -193,6 +193,13 @@ var server = new URLSearchParams(location.search).get('server') || '1';
   document.cookie = 'velt-demo-token=' + token + '; max-age=31536000; path=/';
 })();
 document.getElementById('server').textContent = '第 ' + server + ' 服 · ' + (SERVERS[server] || '新服');
+// The size the page is laid out in when its script starts and at its load
+// event, told to the platform: many games size themselves once, there.
+function tellSize(at) {
+  fetch('/sv/size?at=' + at + '&w=' + innerWidth + '&h=' + innerHeight, {cache: 'no-store'});
+}
+tellSize('start');
+addEventListener('load', function () { tellSize('load'); });
 
 // What reached the page, for tests: mouse buttons by number, keys by name.
 window.__events = {mousedown: [0, 0, 0, 0, 0], contextmenu: [0, 0, 0, 0, 0], keydown: {}};

@@ -10,7 +10,9 @@
 // after it has loaded, as the platform's automatic login does. With --heartbeat
 // the game page runs a timer chain of MS milliseconds and asks for
 // /sv/beat?n=<count>&t=<page ms>&v=<visibility> at each beat; with --music it
-// plays a soft steady chord from the player's first click or key.
+// plays a soft steady chord from the player's first click or key. The game page
+// asks for /sv/size?at=<start|load>&w=<innerWidth>&h=<innerHeight> when its
+// script starts and at its load event.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
