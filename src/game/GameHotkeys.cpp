@@ -7,7 +7,6 @@
 #include "platform/PortalHotkeys.h"
 #include "settings/CHotkeyCodec.h"
 
-#include <QStandardPaths>
 
 namespace {
 const QString kSection = QStringLiteral("Setting");
@@ -28,13 +27,13 @@ QMap<int, PortalHotkeys::Shortcut> PortalShortcuts()
     };
 }
 
-// One client of a player binds through the portal at a time, as one holds the X grab.
+// One client of a player binds through the portal at a time, as one holds the
+// X grab. The lock sits beside the relay's socket, in a folder of the player's
+// alone, so that no other user can hold it first.
 QString PortalLockPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return folder + u'/' + HotkeyRelay::ServerName() + QStringLiteral(".portal.lock");
+    const QString relay = HotkeyRelay::ServerName();
+    return relay.isEmpty() ? QString() : relay + QStringLiteral(".portal.lock");
 }
 } // namespace
 
