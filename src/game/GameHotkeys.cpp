@@ -7,7 +7,6 @@
 #include "platform/PortalHotkeys.h"
 #include "settings/CHotkeyCodec.h"
 
-
 namespace {
 const QString kSection = QStringLiteral("Setting");
 const QString kMissing = QStringLiteral("0");
