@@ -44,7 +44,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/lib.sh
 . "$repo/bench/lib.sh"
-build_dir="$repo/build"
+build_dir="$repo/${VELQUIN_BUILD_DIR:-build}"
 minutes=60
 hidden=6
 shown=2

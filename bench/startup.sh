@@ -41,7 +41,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/lib.sh
 . "$repo/bench/lib.sh"
-build_dir="$repo/build"
+build_dir="$repo/${VELQUIN_BUILD_DIR:-build}"
 runs=5
 mem_runs=5
 settle=5

@@ -123,6 +123,8 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     // The window class that desktops group and match windows by: the same
     // whatever the program file is called (a downloaded update runs as VELTtmp).
     QCoreApplication::setApplicationName(QStringLiteral("velquin"));
+    // The desktop entry it was started from: desktops match windows and trays to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELQUIN_APP_ID));
     // Qt's own connection keeps the X server up from here.
     display.reset();
     // Chinese texts in every window, dialogs and message boxes included, in
