@@ -186,13 +186,19 @@ TEST_F(GameCommandsTest, RefreshByF5FromInsideThePageAndByTheButton)
     Button(Wnd(), "btnMore")->m_bLatchedPressed = true;
 
     const int before = s_platform->CountRequests(QStringLiteral("GET /sv/game.php"));
+    // A mark that only the page before the reload carries.
+    EvalJs(View(Wnd()).page(), QStringLiteral("window.__beforeReload = true"));
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F5")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return s_platform->CountRequests(QStringLiteral("GET /sv/game.php")) == before + 1; },
         kPageTimeoutMs));
     EXPECT_FALSE(MoreButtonLatched(Wnd())) << "F5 closes the drop-down";
 
-    ASSERT_TRUE(WaitForGame());
+    // The reloaded page, not the old one while the new one is still on its way:
+    // a second reload during the first would be folded into it.
+    ASSERT_TRUE(WaitForScript(
+        View(Wnd()).page(),
+        QStringLiteral("typeof __beforeReload === 'undefined' && typeof __events === 'object'")));
     QTest::mouseClick(Button(Wnd(), "btnRefresh"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return s_platform->CountRequests(QStringLiteral("GET /sv/game.php")) == before + 2; },
