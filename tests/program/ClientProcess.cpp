@@ -57,8 +57,8 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     m_outputFile =
         home + QStringLiteral("/client-output-%1.txt").arg(reinterpret_cast<quintptr>(this), 0, 16);
 
-    // Only what the client needs: no session bus (the tray icon is then the
-    // XEmbed one a tray host docks), no proxy, no display but the private one.
+    // Only what the client needs: no session bus unless a test gives one (the
+    // tray icon is then the XEmbed one a tray host docks), no proxy, no display but the private one.
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"),
@@ -88,7 +88,12 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     // can stall before it runs anything, and its parent with it. The tray icon
     // then docks in the X tray as it should here.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=/nonexistent/bus"));
+                       options.sessionBus.isEmpty() ? QStringLiteral("unix:path=/nonexistent/bus")
+                                                    : options.sessionBus);
+    if (options.wayland) {
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-velquin-test"));
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    }
     // The sound switch and the pages never reach a real sound server, nor start one.
     environment.insert(QStringLiteral("PULSE_SERVER"), options.soundServer.isEmpty()
                                                            ? QStringLiteral("unix:/nonexistent/pulse")

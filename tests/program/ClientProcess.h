@@ -30,6 +30,11 @@ public:
         bool extras = false;
         // PULSE_SERVER; empty: a socket where none listens.
         QByteArray soundServer;
+        // DBUS_SESSION_BUS_ADDRESS; empty: no session bus.
+        QString sessionBus;
+        // WAYLAND_DISPLAY and XDG_SESSION_TYPE say it is a Wayland session
+        // (the client still runs on the X server, as through XWayland).
+        bool wayland = false;
         // QTWEBENGINE_CHROMIUM_FLAGS as the player set it; empty: "--disable-gpu".
         QString chromiumFlags;
         // Runs as this unprivileged user (uid and gid), who then owns the home,
