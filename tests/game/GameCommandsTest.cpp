@@ -207,7 +207,8 @@ TEST_F(GameCommandsTest, DropDownOpensUnderTheMoreButtonAndHidesOnEachTrigger)
     EXPECT_FALSE(menu->isVisible());
 
     const QRect button(more->mapToGlobal(QPoint()), more->size());
-    const QRect expected(button.center().x() + 1 - 53, button.y() + button.height() - 3, 82, 49);
+    const QRect expected(button.center().x() + 1 - 53, button.y() + button.height() - 3, 82,
+                         49 + CMenuMoreSetDlg::kZoomRowsHeight);
     auto open = [&] {
         QTest::mouseClick(more, Qt::LeftButton);
         return QTest::qWaitForWindowExposed(menu);

@@ -17,6 +17,12 @@ struct GameOptions
     int heartbeatMs = 0;
     // Background music (a soft steady chord) from the player's first click or key.
     bool music = false;
+    // In place of the game, a fixed 960 x 600 stage as browser games of this
+    // kind draw, centred in the page: a canvas with a 100 x 100 target in its
+    // middle. A click on the target asks for "/sv/hit?x=<x>&y=<y>" (stage CSS
+    // pixels), elsewhere on the stage for "/sv/miss?...". Each second it asks
+    // for "/sv/frames?n=<frames drawn in that second>".
+    bool stage = false;
 };
 // The playable game behind the game address.
 std::string GamePage(const GameOptions& options = {});

@@ -1,6 +1,6 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music]
+//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--stage]
 //                      [--update-dir DIR [--update-version V] [--update-rate KIB]]
 //
 // With --update-dir the version interface offers DIR/velquin (signed by
@@ -10,7 +10,9 @@
 // after it has loaded, as the platform's automatic login does. With --heartbeat
 // the game page runs a timer chain of MS milliseconds and asks for
 // /sv/beat?n=<count>&t=<page ms>&v=<visibility> at each beat; with --music it
-// plays a soft steady chord from the player's first click or key.
+// plays a soft steady chord from the player's first click or key. With --stage
+// the game is a fixed 960 x 600 stage with a target in its middle that reports
+// hits as /sv/hit?x=<x>&y=<y> and the frames drawn each second as /sv/frames?n=<n>.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -36,10 +38,10 @@ bool ParsePort(const char* text, int& port)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music]\n"
-                 "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
-                 "       (N = 0 picks a free port)\n");
+    std::fprintf(
+        stderr, "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--stage]\n"
+                "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
+                "       (N = 0 picks a free port)\n");
     return 2;
 }
 } // namespace
@@ -70,6 +72,8 @@ int main(int argc, char* argv[])
             ++i;
         else if (std::strcmp(argv[i], "--music") == 0)
             game.music = true;
+        else if (std::strcmp(argv[i], "--stage") == 0)
+            game.stage = true;
         else
             return Usage();
     }
