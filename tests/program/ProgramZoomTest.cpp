@@ -181,6 +181,7 @@ TEST_F(ProgramZoomTest, KeysWheelDropDownAndFitAndClicksStillLand)
 
     ASSERT_NO_FATAL_FAILURE(ChooseZoomRow(0, 4));
     ASSERT_TRUE(ShownAt(150)) << "放大 four times from 90 %";
+    EXPECT_TRUE(StripShown()) << "the title strip zoomed with the page";
     ASSERT_NO_FATAL_FAILURE(ExpectClicksLand("at 150 %"));
 
     // Fitted in the maximised window: the height decides (769 / 600).
