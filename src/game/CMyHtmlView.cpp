@@ -56,7 +56,7 @@ const char kPageWatchScript[] = R"JS(
             }, 0);
         }, {passive: true});
         var queued = false, last = '', watched = null;
-        var resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
+        var resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(function () { later(0); });
         function measure() {
             queued = false;
             var best = null, area = 0;
@@ -82,15 +82,19 @@ const char kPageWatchScript[] = R"JS(
             last = sizes.join();
             send('OnPageSize', sizes);
         }
-        function later() {
+        // A resize (the zoom among its causes) is measured at once; elements
+        // coming and going at most a few times a second, as a game may
+        // change its page in every frame.
+        function later(delay) {
             if (queued)
                 return;
             queued = true;
-            setTimeout(measure, 0);
+            setTimeout(measure, delay || 0);
         }
-        window.addEventListener('resize', later);
-        new MutationObserver(later).observe(document.documentElement, {childList: true, subtree: true});
-        later();
+        window.addEventListener('resize', function () { later(0); });
+        new MutationObserver(function () { later(250); })
+            .observe(document.documentElement, {childList: true, subtree: true});
+        later(0);
     }
     if (typeof qt === 'undefined' || !qt.webChannelTransport)
         return;
