@@ -17,6 +17,10 @@ struct GameOptions
     int heartbeatMs = 0;
     // Background music (a soft steady chord) from the player's first click or key.
     bool music = false;
+    // > 0: the game address shows a canvas scene of this many moving sprites
+    // (960 x 600, plain canvas 2D) in place of the game, its frame count
+    // reported each second as "/sv/fps?frames=<count>&t=<page time in ms>".
+    int sprites = 0;
     // In place of the game, a fixed 960 x 600 stage as browser games of this
     // kind draw, centred in the page: a canvas with a 100 x 100 target in its
     // middle. A click on the target asks for "/sv/hit?x=<x>&y=<y>" (stage CSS
@@ -24,8 +28,10 @@ struct GameOptions
     // for "/sv/frames?n=<frames drawn in that second>".
     bool stage = false;
 };
-// The playable game behind the game address.
+// The playable game behind the game address, or the sprite scene.
 std::string GamePage(const GameOptions& options = {});
+// A canvas scene of `sprites` sprites that tells its frame count each second.
+std::string SpriteScenePage(int sprites);
 // Server list page, 419 x 388 pixels, with a "closebtn" element.
 std::string ServerListPage();
 std::string PayPage();
