@@ -20,6 +20,11 @@ int Number();
 QString ProfileName();
 // The cache folder's name below the XDG cache home: "VELT", then "VELT-2" ...
 QString CacheName();
+// The game window's keys in the settings file's section kWindowSection, one
+// pair per slot: its place ("slot1", "slot2" ...) and the game's zoom ("zoom1" ...).
+inline constexpr char kWindowSection[] = "Window";
+QString PlacementKey();
+QString ZoomKey();
 // The windows' title: the product's, with " (2)" and so on from slot 2, so
 // that a player tells the clients apart on the taskbar.
 QString WindowTitle();
