@@ -17,6 +17,8 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 constexpr int kRefitDelayMs = 10;
 const QString kPlacementSection = QStringLiteral("Window");
@@ -139,8 +141,10 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
     m_placement.Start(m_placement.WorkArea(), m_placement.ScreenArea(),
                       GamePlacement::FromText(ReadSetting(kPlacementSection, PlacementKey(), QString())),
                       screens);
-    if (!gameUrl.isEmpty())
-        m_view.load(QUrl(gameUrl));
+    // The page loads once the view shows at its place: a game lays itself out
+    // in the size it finds at its start, and newer engines give a page that
+    // loads in a hidden view the hidden view's size.
+    m_gameUrl = QUrl(gameUrl);
     ApplyPlacement();
     m_view.setFocus();
 
@@ -336,6 +340,8 @@ void CGameWnd::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         m_view.SilenceWhileHidden(false);
     QWidget::showEvent(event);
+    if (!m_gameUrl.isEmpty())
+        m_view.load(std::exchange(m_gameUrl, QUrl()));
 }
 
 QImage CGameWnd::ComposeTitleStrip() const
