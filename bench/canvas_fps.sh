@@ -37,7 +37,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/lib.sh
 . "$repo/bench/lib.sh"
-build_dir="$repo/build"
+build_dir="$repo/${VELQUIN_BUILD_DIR:-build}"
 sprites=2500
 warmup=5
 seconds=20

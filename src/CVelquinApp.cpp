@@ -75,6 +75,10 @@ int RefuseFolderName(int argc, char* argv[], const QString& variable)
     std::optional<XDisplayHold> display;
     if (!HoldDisplay(display))
         return 1;
+    // A message box needs no OpenGL. With it, the web engine's start-up makes a GL
+    // context, and newer graphics drivers write their shader cache into the very
+    // folders just refused.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     display.reset();
     QMessageBox box(QMessageBox::Critical, Texts::Text(Texts::ProductTitle),
