@@ -74,7 +74,17 @@ QString CacheName()
     return Number() == 1 ? platform : QStringLiteral("%1-%2").arg(platform).arg(Number());
 }
 
+QString Titled(const QString& title)
+{
+    return Number() == 1 ? title : QStringLiteral("(%1) %2").arg(Number()).arg(title);
+}
+
 QString WindowTitle()
+{
+    return Titled(Texts::Text(Texts::ProductTitle));
+}
+
+QString ClientName()
 {
     const QString product = Texts::Text(Texts::ProductTitle);
     return Number() == 1 ? product : QStringLiteral("%1 (%2)").arg(product).arg(Number());
