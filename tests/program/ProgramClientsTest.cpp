@@ -481,13 +481,19 @@ TEST_F(ProgramClientsPanelTest, OneTaskbarEntryPerClientWhateverIsOpen)
     EXPECT_TRUE(View().Name(secondGame).left(8).contains(QStringLiteral("(2)")))
         << View().Name(secondGame).toStdString();
     for (const xcb_window_t question : {firstQuestion, secondQuestion}) {
+        // Openbox keeps a minimise button on every dialog whatever it asks
+        // ("dont let mwm hints kill any buttons"); the question asks other
+        // window managers for its close button alone, and openbox gives it no
+        // maximise button.
         const QStringList actions =
             View().AtomNames(question, "_NET_WM_ALLOWED_ACTIONS").value_or(QStringList());
-        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")))
+        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")) &&
+                    !actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ")))
             << actions.join(u' ').toStdString();
-        EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")) ||
-                     actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ")))
-            << actions.join(u' ').toStdString();
+        // Motif hints: flags, functions (resize 2, move 4, minimise 8, maximise 16, close 32).
+        const QList<quint32> motif = View().Numbers(question, "_MOTIF_WM_HINTS");
+        ASSERT_GE(motif.size(), 2);
+        EXPECT_TRUE((motif[0] & 1) && (motif[1] & 32) && !(motif[1] & (1 | 8 | 16))) << motif[1];
     }
 }
 } // namespace
