@@ -87,10 +87,10 @@ outside_sharers() {
     echo "$count"
 }
 
-# Starts a private X server (1280x800x24, no TCP listener) and exports its DISPLAY; its process
-# id goes to `xvfb_pid`. $1 is a folder for its files.
+# Starts a private X server (1280x800x24, or the WxHxD of $2; no TCP listener) and exports its
+# DISPLAY; its process id goes to `xvfb_pid`. $1 is a folder for its files.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${2:-1280x800x24}" -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     # shellcheck disable=SC2034 # read by the caller
     xvfb_pid=$!
     wait_for 10 grep -qs '[0-9]' "$1/display" || return 1
@@ -113,3 +113,12 @@ use_private_home() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "MISSED") }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# Prints the release a benchmark ran on: the system, and the Qt, Qt WebEngine and Chromium that
+# $1 (bench_minimal_view, linked as the client is) runs with.
+print_release() {
+    local system versions
+    system="$(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-unknown system}")"
+    versions="$("$1" --versions 2>/dev/null)" || versions="Qt unknown"
+    echo "Ran on $system: $versions"
+}

@@ -26,7 +26,7 @@
 #
 # A private Xvfb (1280x800x24, -nolisten tcp), a fresh temporary HOME and XDG folders, no sound
 # server, no session bus; the demo platform on 127.0.0.1, and an interface address on which
-# nothing answers. Run by hand; not a test.
+# nothing answers. The report names the system and the Qt it ran on. Run by hand; not a test.
 #
 # Options:
 #   --minutes N     length of the play from the first beat (default 60)
@@ -44,7 +44,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/lib.sh
 . "$repo/bench/lib.sh"
-build_dir="$repo/build"
+build_dir="$repo/${VELQUIN_BUILD_DIR:-build}"
 minutes=60
 hidden=6
 shown=2
@@ -89,7 +89,9 @@ shown_ms="$(to_ms "$shown")"
 
 client="$build_dir/velquin"
 platform="$build_dir/velt-demo-platform"
-for program in "$client" "$platform"; do
+# Linked as the client is: it names the Qt the play ran on.
+minimal="$build_dir/bench/startup/bench_minimal_view"
+for program in "$client" "$platform" "$minimal"; do
     [ -x "$program" ] || die "missing $program (build first)"
 done
 for tool in Xvfb xdotool xwininfo; do
@@ -281,6 +283,7 @@ end_growth() { local -n values="$1"; growth "$1" "${values[$last]}"; }
 largest_growth() { local -n values="$1"; growth "$1" "${values[$(largest_index "$1")]}"; }
 
 echo
+print_release "$minimal"
 memory_row "Memory (MB, process tree)" echo_header
 memory_row "baseline, min $(minute "$baseline_ms") ${sample_state[$baseline_index]}" at_baseline
 memory_row "end, min $(minute "${sample_at[$last]}") ${sample_state[$last]}" at_end

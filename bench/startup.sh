@@ -22,7 +22,7 @@
 #      among every process that maps them, so other programs using the same web engine at the
 #      same time lower it; the script says when that happened.
 # Then the ratios velquin/minimal (target at most 1.1 for the time) and velquin/chromium
-# (target at most 1 for time and memory).
+# (target at most 1 for time and memory). The report names the system and the Qt it ran on.
 #
 # Every run gets a private Xvfb (1280x800x24, -nolisten tcp) and a fresh temporary HOME and XDG
 # folders; one demo platform on 127.0.0.1 serves all of them. The real home is never touched.
@@ -41,7 +41,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/lib.sh
 . "$repo/bench/lib.sh"
-build_dir="$repo/build"
+build_dir="$repo/${VELQUIN_BUILD_DIR:-build}"
 runs=5
 mem_runs=5
 settle=5
@@ -271,6 +271,7 @@ reference="${programs[0]}"
 has minimal && reference=minimal
 
 echo
+print_release "$minimal"
 printf 'Start-up to the login page painted (ms; median of %d, then every run)\n' "$runs"
 for name in "${timing_programs[@]}"; do
     printf '  %-24s %7.0f   %sx %-9s runs: %s\n' "${label[$name]}" "${time_median[$name]}" \

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessSetup.h"
 #include "platform/XDisplay.h"
+#include "update/InstalledUpdate.h"
 #include "webform/WebEngineArguments.h"
 #include "webform/WebProfile.h"
 
@@ -97,6 +98,10 @@ int CVelquinApp::Main(int argc, char* argv[])
     if (Paths::AppDataFolder().isEmpty())
         return Refuse("no home folder: set HOME or XDG_DATA_HOME");
     const StartupMode mode = ParseStartupMode(RawCommandLine(ArgumentsAfterProgram(argc, argv)));
+    // A verified update already installed a newer program in the data folder:
+    // it runs in this one's place, with the same arguments, before anything shows.
+    if (!mode.handOver)
+        RunInstalledUpdate(argv + 1);
     if (mode.handOver) {
         // The hand-over needs no display: it runs before any window exists.
         QCoreApplication core(argc, argv);
@@ -118,6 +123,8 @@ int CVelquinApp::RunClient(int argc, char* argv[])
     // The window class that desktops group and match windows by: the same
     // whatever the program file is called (a downloaded update runs as VELTtmp).
     QCoreApplication::setApplicationName(QStringLiteral("velquin"));
+    // The desktop entry it was started from: desktops match windows and trays to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELQUIN_APP_ID));
     // Qt's own connection keeps the X server up from here.
     display.reset();
     // Chinese texts in every window, dialogs and message boxes included, in

@@ -2,11 +2,13 @@
 // It is the yardstick the client's start-up time and memory are measured against.
 //
 //   bench_minimal_view URL [WIDTHxHEIGHT]      (default 640x414)
+//   bench_minimal_view --versions              the Qt, Qt WebEngine and Chromium it runs on
 
 #include <QApplication>
 #include <QSize>
 #include <QUrl>
 #include <QWebEngineView>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <cstdio>
 
@@ -23,6 +25,11 @@ QSize ParseSize(const char* text)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && QByteArray(argv[1]) == "--versions") {
+        std::printf("Qt %s, Qt WebEngine %s (Chromium %s)\n", qVersion(), qWebEngineVersion(),
+                    qWebEngineChromiumVersion());
+        return 0;
+    }
     QApplication app(argc, argv);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s URL [WIDTHxHEIGHT]\n", argv[0]);

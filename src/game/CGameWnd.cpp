@@ -137,9 +137,11 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
     m_placement.Start(m_placement.WorkArea(), m_placement.ScreenArea(),
                       GamePlacement::FromText(ReadSetting(kPlacementSection, PlacementKey(), QString())),
                       screens);
+    ApplyPlacement();
+    // The view has its place before the page loads: a game lays itself out in
+    // the size it finds at its start.
     if (!gameUrl.isEmpty())
         m_view.load(QUrl(gameUrl));
-    ApplyPlacement();
     m_view.setFocus();
 
     // The tray icon, the two pop-ups, F5 and the global hotkeys.

@@ -121,11 +121,18 @@ void CMyHtmlView::InstallClickTracing()
 }
 
 // The page's input arrives at a child widget that WebEngine creates, and
-// replaces after a renderer restart; every such child is watched.
+// replaces after a renderer restart; every such child is watched. It draws the
+// page, and the page is laid out in its size: it takes the view's whole size
+// as it comes, not the default size of a new widget until the view's layout
+// gets round to it, which newer engines hand to the page before it loads.
 bool CMyHtmlView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
-        WatchInputWidget(static_cast<QChildEvent*>(event)->child());
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        WatchInputWidget(child);
+        if (event->type() == QEvent::ChildAdded && child && child->isWidgetType())
+            static_cast<QWidget*>(child)->setGeometry(rect());
+    }
     return QWebEngineView::event(event);
 }
 

@@ -16,6 +16,7 @@
 #include "game/HotkeyRelay.h"
 #include "login/CSelectServer.h"
 #include "settings/CSetting.h"
+#include "settings/WebFormSetting.h"
 #include "update/CacheCleaner.h"
 #include "webform/WebProfile.h"
 
@@ -65,6 +66,8 @@ GameCommands::GameCommands(QWidget* window, CMyHtmlView* view, CTouchButton* mor
     connect(m_pRelay, &HotkeyRelay::Passed, this,
             [this](HotkeyRelay::Command command) { OnPassedHotkey(int(command)); });
     connect(m_pRelay, &HotkeyRelay::LeaderGone, this, &GameCommands::TakeOverGrab);
+    connect(m_pHotkeys, &GameHotkeys::SourceChanged, this, &GameCommands::TakeRelayPart);
+    connect(m_pHotkeys, &GameHotkeys::TriggersChanged, this, &GameCommands::ShowBoundTriggers);
     RegisterHotkeysFromSettings();
 }
 
@@ -299,6 +302,7 @@ void GameCommands::OpenSettings()
     TakeHotkeySnapshot();
     auto* settings = new CSetting(m_pWindow);
     m_pSettings = settings;
+    ShowBoundTriggers();
     connect(settings, &QDialog::finished, this, [this, settings](int result) {
         m_pSettings = nullptr;
         settings->deleteLater();
@@ -306,6 +310,31 @@ void GameCommands::OpenSettings()
             RegisterHotkeysFromSettings();
     });
     settings->show();
+}
+
+// The keys the desktop bound where it binds them: the settings window shows
+// them beside the player's texts, and follows the player's changes there.
+void GameCommands::ShowBoundTriggers()
+{
+    auto* settings = qobject_cast<CSetting*>(m_pSettings);
+    if (!settings)
+        return;
+    QMap<QString, QString> triggers;
+    const struct
+    {
+        const char* key;
+        int id;
+    } keys[] = {
+        {"screenshots", GameHotkeys::CaptureKey},
+        {"screentoggle", GameHotkeys::ToggleKey},
+        {"fullscreen", GameHotkeys::FullScreenKey},
+    };
+    for (const auto& key : keys) {
+        const QString trigger = m_pHotkeys->TriggerDescription(key.id);
+        if (!trigger.isEmpty())
+            triggers.insert(QString::fromLatin1(key.key), trigger);
+    }
+    settings->WebForm()->ShowBoundTriggers(triggers);
 }
 
 void GameCommands::SelectServer()

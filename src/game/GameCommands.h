@@ -95,6 +95,7 @@ private:
     // Leads the other clients while it holds the hide/show key, else follows the one that does.
     void TakeRelayPart();
     void TakeOverGrab();
+    void ShowBoundTriggers();
 
     QWidget* m_pWindow;
     CMyHtmlView* m_pView;

@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QString>
 
-class GlobalHotkeys;
+class HotkeySource;
 
 // The game window's global hotkeys, taken from the settings file. Only keys
 // whose text changed since the last snapshot are grabbed again, so a key that
 // works keeps working while the player edits another.
+//
+// They come from the desktop's global shortcuts portal in a Wayland session
+// that offers one, and from an X grab otherwise; a portal that fails hands
+// over to the X grab for the rest of the run.
 class GameHotkeys : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ public:
     // it), with the settings' current text.
     void RetryGrabs();
     bool IsRegistered(int id) const;
+    // How the desktop says the key of `id` is triggered, empty where the key
+    // is exactly the settings' text (the X grab).
+    QString TriggerDescription(int id) const;
 
     // Whether `text` names a key worth grabbing: not empty, not the "0" that a
     // missing setting reads as (the bare digit would be taken from every other
@@ -45,10 +52,15 @@ public:
 
 Q_SIGNALS:
     void HotkeyPressed(int id);
+    // Another source took over: which keys are held may have changed.
+    void SourceChanged();
+    void TriggersChanged();
 
 private:
+    void UseSource(HotkeySource* source);
+    void FallBackToX();
     void RegisterPair(const QString& key, int id, const QString& previous);
     void Grab(const QString& key, int id);
 
-    GlobalHotkeys* m_pKeys;
+    HotkeySource* m_pKeys = nullptr;
 };

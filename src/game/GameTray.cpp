@@ -1,6 +1,7 @@
 #include "game/GameTray.h"
 
 #include "app/Words.h"
+#include "platform/StatusNotifierHost.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -25,14 +26,19 @@ GameTray::GameTray(const QIcon& icon, const QString& toolTip, QObject* parent)
         connect(m_pMenu->addAction(item.text), &QAction::triggered, this,
                 [this, id] { Q_EMIT CommandChosen(id); });
     }
-    // The menu is opened by hand rather than as the icon's context menu, so
-    // that it opens left of the pointer.
-    connect(m_pIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            Q_EMIT ShowRequested();
-        else if (reason == QSystemTrayIcon::Context)
-            m_menuWait.start();
-    });
+    // In an X tray the menu is opened by hand rather than as the icon's
+    // context menu, so that it opens left of the pointer. A StatusNotifierItem
+    // exports it instead, and the desktop's tray shows it as its own.
+    const bool exported = HasStatusNotifierWatcher();
+    if (exported)
+        m_pIcon->setContextMenu(m_pMenu);
+    connect(m_pIcon, &QSystemTrayIcon::activated, this,
+            [this, exported](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    Q_EMIT ShowRequested();
+                else if (reason == QSystemTrayIcon::Context && !exported)
+                    m_menuWait.start();
+            });
     // The tray reports the right button as it goes down, while the tray's
     // window still holds the pointer; the menu opens once it is released, as
     // menus of tray icons do, so that it can take the pointer.

@@ -1,5 +1,7 @@
 #include "platform/ExclusiveFile.h"
 
+#include "platform/ProgramFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,6 @@ namespace {
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kRunnableMode = 0700;
-constexpr qsizetype kBlockBytes = 1 << 20;
 
 int CloseKeepingErrno(int fd)
 {
@@ -85,22 +86,7 @@ qint64 ExclusiveFile::Size() const
 
 QByteArray ExclusiveFile::HashHex(QCryptographicHash::Algorithm algorithm) const
 {
-    if (m_fd < 0)
-        return QByteArray();
-    QCryptographicHash hash(algorithm);
-    QByteArray block(kBlockBytes, Qt::Uninitialized);
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(m_fd, block.data(), size_t(block.size()), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return QByteArray();
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(block.constData(), n));
-        offset += n;
-    }
-    return hash.result().toHex();
+    return m_fd < 0 ? QByteArray() : ProgramFile::HashHex(m_fd, algorithm);
 }
 
 QString ExclusiveFile::PrepareToRun()

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcHotkeys, "velquin.hotkeys", QtWarningMsg)
-
 namespace {
 constexpr quint32 kXkNumLock = 0xff7f;
 constexpr quint32 kXkScrollLock = 0xff14;
@@ -82,7 +80,7 @@ quint16 XModifiers(quint32 modifiers)
 }
 } // namespace
 
-GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent)
+GlobalHotkeys::GlobalHotkeys(QObject* parent) : HotkeySource(parent)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) {

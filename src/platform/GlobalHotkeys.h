@@ -1,19 +1,17 @@
 #pragma once
 
+#include "platform/HotkeySource.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QList>
-#include <QLoggingCategory>
 #include <QMap>
-#include <QObject>
-
-Q_DECLARE_LOGGING_CATEGORY(lcHotkeys)
 
 // Keys that reach this program wherever the keyboard focus is: each is a
 // passive grab on the X root window, in every combination of the lock
 // modifiers (NumLock, CapsLock, ScrollLock), so a lit lock light does not
 // disable it. Presses arrive through a native event filter as Activated(id).
 // Keys and modifiers are given as virtual-key codes and HotkeyModifier bits.
-class GlobalHotkeys : public QObject, public QAbstractNativeEventFilter
+class GlobalHotkeys : public HotkeySource, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -23,16 +21,13 @@ public:
     // Replaces whatever `id` held. False (and nothing grabbed) when there is no
     // X display, the key has no X key, or another program holds the key; the
     // reason goes to the "velquin.hotkeys" debug log.
-    bool Register(int id, quint32 modifiers, quint32 virtualKey);
+    bool Register(int id, quint32 modifiers, quint32 virtualKey) override;
     // Releases the grabs of `id`; nothing happens when it holds none.
-    void Unregister(int id);
-    bool IsRegistered(int id) const { return m_grabs.contains(id); }
+    void Unregister(int id) override;
+    bool IsRegistered(int id) const override { return m_grabs.contains(id); }
 
     // The X key symbol of a virtual-key code; 0 when it has none.
     static quint32 KeySymForVirtualKey(quint32 virtualKey);
-
-Q_SIGNALS:
-    void Activated(int id);
 
 protected:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -92,6 +92,7 @@ void WebFormSetting::BindAndShowValues()
                           bind("fullscreen", OnSelectFullscreen),
                       },
                       [this] {
+                          SendBoundTriggers();
                           for (const SettingKey key : kSettingKeys) {
                               const bool last = key == kSettingKeys.back();
                               CallPageFunction(kSetControlValue, SettingKeyName(key), g_settingValues[key],
@@ -101,6 +102,21 @@ void WebFormSetting::BindAndShowValues()
                                                });
                           }
                       });
+}
+
+void WebFormSetting::ShowBoundTriggers(const QMap<QString, QString>& triggers)
+{
+    m_boundTriggers = triggers;
+    // Until this window's page has completed, the page gets them with its values.
+    if (g_pSettingScriptWindow && g_pSettingScriptWindow == GetScriptWindow())
+        SendBoundTriggers();
+}
+
+void WebFormSetting::SendBoundTriggers()
+{
+    for (const QString& key :
+         {QStringLiteral("screenshots"), QStringLiteral("screentoggle"), QStringLiteral("fullscreen")})
+        CallPageFunction(QStringLiteral("set_bound_trigger"), key, m_boundTriggers.value(key));
 }
 
 void WebFormSetting::SetHotkeyText(const QString& text)

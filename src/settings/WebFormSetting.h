@@ -2,6 +2,7 @@
 
 #include "webform/CWebBrowserBase.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 
@@ -29,6 +30,11 @@ public:
     // page once the page has completed. Nothing without an active field.
     void SetHotkeyText(const QString& text);
 
+    // The keys the desktop bound, by hotkey setting name ("screentoggle"):
+    // shown beside the player's own texts, now or once the page is ready.
+    // Empty where the keys are grabbed as the texts say.
+    void ShowBoundTriggers(const QMap<QString, QString>& triggers);
+
     // Calls the page's global function `name` with two texts. The page answers
     // later: `done` gets false only when there is no such function or no page.
     static void CallPageFunction(const QString& name, const QString& first, const QString& second,
@@ -44,4 +50,7 @@ Q_SIGNALS:
 
 private:
     void BindAndShowValues();
+    void SendBoundTriggers();
+
+    QMap<QString, QString> m_boundTriggers;
 };

@@ -4,6 +4,7 @@
 #include "app/UpdateLog.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
+#include "update/InstalledUpdate.h"
 #include "update/UpdateStatement.h"
 #include "update/UpdateTransfer.h"
 
@@ -226,6 +227,10 @@ void CUpdateModule::OnStatementDownloaded()
         return Refuse(reason);
     WriteUpdateLog(QStringLiteral("Update statement verified,version=") +
                    ParseUpdateStatement(text)->version);
+    // What proves the installed program came from a verified update: a later
+    // start from elsewhere checks it again and runs that program at once.
+    // Without it that start only downloads the update again.
+    InstalledUpdate::KeepStatement(m_strTargetPath, text);
     // What starts is the very file that was checked, whatever its name names by now.
     const QString program = m_cache.PrepareToRun();
     if (program.isEmpty())

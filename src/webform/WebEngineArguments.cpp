@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -14,31 +15,43 @@ char kMarker[] = "--webEngineArgs";
 char kNoTimerThrottling[] = "--disable-background-timer-throttling";
 char kNoRendererBackgrounding[] = "--disable-renderer-backgrounding";
 char* const kSwitches[] = {kNoTimerThrottling, kNoRendererBackgrounding};
+
+// What goes in front of the player's flags.
+QByteArray SwitchesPrefix()
+{
+    QByteArray prefix;
+    for (const char* value : kSwitches)
+        prefix += QByteArray(value) + ' ';
+    return prefix;
+}
 } // namespace
 
 WebEngineArguments::WebEngineArguments(int argc, char* argv[])
 {
-    bool marked = false;
+    int marker = -1;
     for (int i = 0; i < argc; ++i) {
         m_values.push_back(argv[i]);
-        marked = marked || (i > 0 && std::strcmp(argv[i], kMarker) == 0);
+        if (marker < 0 && i > 0 && std::strcmp(argv[i], kMarker) == 0)
+            marker = i;
     }
     if (qEnvironmentVariableIsSet(kFlagsVariable)) {
-        // The player's own flags stay; ours follow them.
-        QByteArray flags = qgetenv(kFlagsVariable);
-        for (const char* value : kSwitches)
-            flags += ' ' + QByteArray(value);
-        qputenv(kFlagsVariable, flags.trimmed());
+        const QByteArray flags = qgetenv(kFlagsVariable);
+        const QByteArray prefix = SwitchesPrefix();
+        if (!(flags + ' ').startsWith(prefix))
+            qputenv(kFlagsVariable, (prefix + flags).trimmed());
     } else {
-        if (!marked)
+        if (marker < 0)
             m_values.push_back(kMarker);
-        m_values.insert(m_values.end(), std::begin(kSwitches), std::end(kSwitches));
+        const auto given = [&](const char* value) {
+            return marker >= 0 &&
+                   std::any_of(m_values.begin() + marker + 1, m_values.end(),
+                               [value](const char* arg) { return std::strcmp(arg, value) == 0; });
+        };
+        for (char* value : kSwitches) {
+            if (!given(value))
+                m_values.push_back(value);
+        }
     }
     m_count = int(m_values.size());
     m_values.push_back(nullptr);
-}
-
-std::vector<const char*> WebEngineArguments::Switches()
-{
-    return {std::begin(kSwitches), std::end(kSwitches)};
 }

@@ -9,8 +9,12 @@
 // playing: its timers and heartbeats keep their pace (no background timer
 // throttling, hence no intensive throttling either) and its renderer keeps its
 // priority. The page still learns that it is hidden (document.visibilityState),
-// so a game may stop drawing. Make it before QApplication, hand Count() and
-// Values() to it; they must outlive it.
+// so a game may stop drawing. In the variable the switches go first: the
+// engine splits it as a shell would, and a player's unclosed quote swallows
+// everything after it. A client started by another (the update hand-over)
+// inherits the variable with them already in front, and adds them no more.
+// Make it before QApplication, hand Count() and Values() to it; they must
+// outlive it.
 class WebEngineArguments
 {
 public:
@@ -18,9 +22,6 @@ public:
 
     int& Count() { return m_count; }
     char** Values() { return m_values.data(); }
-
-    // The switches added, as the engine spells them.
-    static std::vector<const char*> Switches();
 
 private:
     std::vector<char*> m_values;

@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,4 +56,30 @@ TEST(AtomicCopyTest, CopierKilledAtRandomMomentsLeavesTheOldOrTheNewProgram)
     ASSERT_EQ(CopyFileAtomically(source, target), 0);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"velquin"});
+}
+
+// Two clients starting at once copy into one folder: each one's clean-up takes
+// only what no running copy holds, so neither removes the other's temporary file.
+TEST(AtomicCopyTest, CleanUpLeavesAnotherCopysTemporaryFile)
+{
+    TestEnvironment::ClearHome();
+    const QString folder = TestEnvironment::Home() + "/install";
+    const QString source = TestEnvironment::Home() + "/new/velquin";
+    TestEnvironment::WriteFile(source, "new");
+    const QString held = folder + "/.velquin-copy-AbC123";
+    const QString stale = folder + "/.velquin-copy-dEf456";
+    const QString other = folder + "/.velquin-copy-notours";
+    for (const QString& path : {held, stale, other})
+        TestEnvironment::WriteFile(path, "part");
+    // The other copy, still writing: its file is open and locked.
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    EXPECT_EQ(CopyFileAtomically(source, folder + "/velquin"), 0);
+    EXPECT_EQ(TestEnvironment::ReadFile(folder + "/velquin"), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo::exists(held)) << "a running copy's file was removed";
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "a dead copy's file stayed";
+    EXPECT_TRUE(QFileInfo::exists(other)) << "a file not named like ours was removed";
+    ::close(fd);
 }

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ClientProcess::ClientProcess() = default;
@@ -54,8 +57,8 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     m_outputFile =
         home + QStringLiteral("/client-output-%1.txt").arg(reinterpret_cast<quintptr>(this), 0, 16);
 
-    // Only what the client needs: no session bus (the tray icon is then the
-    // XEmbed one a tray host docks), no proxy, no display but the private one.
+    // Only what the client needs: no session bus unless a test gives one (the
+    // tray icon is then the XEmbed one a tray host docks), no proxy, no display but the private one.
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"),
@@ -64,7 +67,10 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (options.sharedTmp.isEmpty())
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    else
+        environment.insert(QStringLiteral("TMPDIR"), options.sharedTmp);
     environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("VELQUIN_WEB_BASE"), webBase);
     environment.insert(QStringLiteral("VELQUIN_API_BASE"),
@@ -73,14 +79,21 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     environment.insert(QStringLiteral("VELQUIN_EXTRAS"),
                        options.extras ? QStringLiteral("1") : QStringLiteral("0"));
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), options.chromiumFlags.isEmpty()
+                                                                         ? QStringLiteral("--disable-gpu")
+                                                                         : options.chromiumFlags);
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     // No session bus, and none to be started: without an address libdbus forks
     // a bus launcher from its own thread, and under the sanitizers such a child
     // can stall before it runs anything, and its parent with it. The tray icon
     // then docks in the X tray as it should here.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=/nonexistent/bus"));
+                       options.sessionBus.isEmpty() ? QStringLiteral("unix:path=/nonexistent/bus")
+                                                    : options.sessionBus);
+    if (options.wayland) {
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-velquin-test"));
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    }
     // The sound switch and the pages never reach a real sound server, nor start one.
     environment.insert(QStringLiteral("PULSE_SERVER"), options.soundServer.isEmpty()
                                                            ? QStringLiteral("unix:/nonexistent/pulse")
@@ -106,16 +119,50 @@ bool ClientProcess::Start(const QString& display, const QString& webBase, const 
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setStandardOutputFile(m_outputFile);
     m_process.setStandardErrorFile(m_outputFile, QIODevice::Append);
-    m_process.setChildProcessModifier([] {
+    QString program = options.program.isEmpty() ? Program() : options.program;
+    if (options.user != 0) {
+        program = HandToUser(options.user, program);
+        if (program.isEmpty())
+            return false;
+    }
+    const uint user = options.user;
+    m_process.setChildProcessModifier([user] {
         ::setsid();
+        if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+            ::_exit(127);
         // Gone with the test program too, should it die without cleaning up.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
-    m_process.start(options.program.isEmpty() ? Program() : options.program, options.arguments);
+    m_process.start(program, options.arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     m_pid = m_process.processId();
     return true;
+}
+
+// The folders above the home let the user through (and no more), the home
+// becomes the user's, and the program runs from a copy in it: the build
+// folder may lie where the user cannot go.
+QString ClientProcess::HandToUser(uint user, const QString& program)
+{
+    for (QString folder = QFileInfo(m_homePath).path(); folder != QStringLiteral("/");
+         folder = QFileInfo(folder).path()) {
+        struct stat status = {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+            return {};
+        if ((status.st_mode & S_IXOTH) == 0 && folder.startsWith(QDir::tempPath() + u'/'))
+            ::chmod(QFile::encodeName(folder).constData(), (status.st_mode & 07777) | S_IXOTH);
+    }
+    const QString copy = m_homePath + QStringLiteral("/bin/") + QFileInfo(program).fileName();
+    QDir().mkpath(QFileInfo(copy).path());
+    if (!QFileInfo::exists(copy) && !QFile::copy(program, copy))
+        return {};
+    QProcess chown;
+    chown.start(QStringLiteral("chown"),
+                {QStringLiteral("-R"), QStringLiteral("%1:%1").arg(user), m_homePath});
+    if (!chown.waitForFinished(30000) || chown.exitCode() != 0)
+        return {};
+    return copy;
 }
 
 qint64 ClientProcess::Pid() const

@@ -30,6 +30,19 @@ public:
         bool extras = false;
         // PULSE_SERVER; empty: a socket where none listens.
         QByteArray soundServer;
+        // DBUS_SESSION_BUS_ADDRESS; empty: no session bus.
+        QString sessionBus;
+        // WAYLAND_DISPLAY and XDG_SESSION_TYPE say it is a Wayland session
+        // (the client still runs on the X server, as through XWayland).
+        bool wayland = false;
+        // QTWEBENGINE_CHROMIUM_FLAGS as the player set it; empty: "--disable-gpu".
+        QString chromiumFlags;
+        // Runs as this unprivileged user (uid and gid), who then owns the home,
+        // from a copy of the program there; 0: as the tests run.
+        uint user = 0;
+        // Set: no $XDG_RUNTIME_DIR, and this folder as $TMPDIR (a desktop
+        // without a runtime folder, sharing /tmp with other users).
+        QString sharedTmp;
     };
 
     // Makes the fresh home (once), so that a test can put files into it before
@@ -67,6 +80,8 @@ public:
     static QString Program();
 
 private:
+    QString HandToUser(uint user, const QString& program);
+
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_homePath;
     QString m_outputFile;

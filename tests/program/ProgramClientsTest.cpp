@@ -4,13 +4,174 @@
 
 #include "TestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 namespace {
+// Two unprivileged users sharing the machine: the player, and another who
+// plants sockets where the player's clients might look.
+constexpr uint kPlayer = 4301;
+constexpr uint kOtherUser = 4302;
+
+// Sockets of the other user's at `paths` (their folders made 0777 by that
+// user), which tell whoever connects to hide, and count the connections.
+class PlantedSockets
+{
+public:
+    explicit PlantedSockets(const QStringList& paths)
+    {
+        int counts[2];
+        if (::pipe2(counts, O_NONBLOCK) != 0)
+            return;
+        QList<QByteArray> names;
+        QList<QByteArray> folders;
+        for (const QString& path : paths) {
+            names << QFile::encodeName(path);
+            folders << QFile::encodeName(QFileInfo(path).path());
+        }
+        QList<pollfd> listeners(names.size());
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(counts[0]);
+            Serve(names, folders, listeners, counts[1]);
+        }
+        ::close(counts[1]);
+        m_counts = counts[0];
+    }
+    ~PlantedSockets()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+        if (m_counts >= 0)
+            ::close(m_counts);
+    }
+    // Listening at every path (false when the child could not).
+    bool WaitUntilListening()
+    {
+        pollfd wait = {m_counts, POLLIN, 0};
+        char byte = 0;
+        return ::poll(&wait, 1, 10000) == 1 && ::read(m_counts, &byte, 1) == 1 && byte == 'l';
+    }
+    // Connections taken since the last call.
+    int Connections()
+    {
+        char bytes[256];
+        int count = 0;
+        for (ssize_t n; (n = ::read(m_counts, bytes, sizeof bytes)) > 0;)
+            count += int(n);
+        return count;
+    }
+
+private:
+    // In the forked child: system calls only.
+    [[noreturn]] static void Serve(const QList<QByteArray>& names, const QList<QByteArray>& folders,
+                                   QList<pollfd>& listeners, int counts)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+            ::_exit(1);
+        ::umask(0);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray& name = names[i];
+            ::mkdir(folders[i].constData(), 0777);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(listener, 64) != 0)
+                ::_exit(2);
+            listeners[i] = {listener, POLLIN, 0};
+        }
+        (void)!::write(counts, "l", 1);
+        for (;;) {
+            ::poll(listeners.data(), nfds_t(listeners.size()), -1);
+            for (const pollfd& listener : listeners) {
+                const int socket = ::accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK);
+                if (socket < 0)
+                    continue;
+                (void)!::write(counts, "c", 1);
+                (void)!::send(socket, "hhhh", 4, MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    pid_t m_child = -1;
+    int m_counts = -1;
+};
+
+// Another program holding a key on the X server, as a player's other tools do.
+class KeyHolder
+{
+public:
+    KeyHolder(const QString& display, quint32 keySym)
+    {
+        m_connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, quint8(count)), nullptr);
+        if (!mapping)
+            return;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        const int perCode = mapping->keysyms_per_keycode;
+        for (int code = 0; code < count && !m_held; ++code) {
+            if (syms[code * perCode] != keySym)
+                continue;
+            // Every lock state, as a hotkey program grabs it.
+            m_held = true;
+            for (const quint16 locks : {quint16(0), quint16(XCB_MOD_MASK_LOCK), quint16(XCB_MOD_MASK_2),
+                                        quint16(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
+                if (xcb_generic_error_t* error = xcb_request_check(
+                        m_connection, xcb_grab_key_checked(m_connection, 1, root, locks,
+                                                           xcb_keycode_t(setup->min_keycode + code),
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))) {
+                    m_held = false;
+                    std::free(error);
+                }
+            }
+        }
+        std::free(mapping);
+    }
+    ~KeyHolder() { Release(); }
+    bool Held() const { return m_held; }
+    // The program ends, and the key is free.
+    void Release()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        m_held = false;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    bool m_held = false;
+};
+
 class ProgramClientsTest : public PlayerSession
 {
 public:
@@ -242,8 +403,10 @@ TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
         << "the second F10 showed " << (View().IsViewable(first) ? "the first" : "not the first") << " and "
         << (View().IsViewable(second) ? "the second" : "not the second");
 
-    // The client holding the grab ends; the other takes it over.
+    // The client holding the grab is killed; the other takes it over within a few seconds.
     Client().Kill();
+    QElapsedTimer clock;
+    clock.start();
     const bool hidden = WaitFor(
         [&] {
             if (!View().IsViewable(second))
@@ -253,7 +416,79 @@ TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
         },
         kTimeoutMs);
     EXPECT_TRUE(hidden) << other.OutputTail().toStdString();
+    EXPECT_LT(clock.elapsed(), 5000) << "F10 was taken over only after " << clock.elapsed() << " ms";
     EXPECT_TRUE(other.IsRunning());
+}
+
+// Without a runtime folder, another user plants sockets where the player's
+// clients might look for one another in the shared /tmp: the clients neither
+// connect to them nor obey them, and F10 still reaches both.
+TEST_F(ProgramClientsTest, AnotherUsersSocketsAreNeitherFollowedNorObeyed)
+{
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/velquin-shared-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    ClientProcess& first = PrepareClient();
+    ASSERT_TRUE(first.MakeHome());
+    // Anyone can work the names out: the user's number and the data folder's digest.
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(first.DataHome() + QStringLiteral("/VELT/")),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
+    PlantedSockets planted(
+        {shared.path() + QStringLiteral("/velquin-hotkeys-%1-%2").arg(kPlayer).arg(digest),
+         shared.path() + QStringLiteral("/velquin-%1/velquin-hotkeys-%2").arg(kPlayer).arg(digest)});
+    ASSERT_TRUE(planted.WaitUntilListening());
+
+    ClientProcess::Options player;
+    player.user = kPlayer;
+    player.sharedTmp = shared.path();
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn(player));
+    const xcb_window_t firstGame = GameWindow();
+    ClientProcess other;
+    ASSERT_TRUE(StartBeside(other, player));
+    const xcb_window_t second = LogInAs(kSecondTitle);
+    ASSERT_NE(second, 0u) << other.OutputTail().toStdString();
+
+    const auto shown = [&] {
+        return std::string(View().IsViewable(firstGame) ? "first shown, " : "first hidden, ") +
+               (View().IsViewable(second) ? "second shown\n" : "second hidden\n") + Describe() +
+               other.OutputTail().toStdString();
+    };
+    Desktop().Key(QStringLiteral("F10"));
+    EXPECT_TRUE(WaitFor([&] { return !View().IsViewable(firstGame) && !View().IsViewable(second); }))
+        << "F10 did not hide both: " << shown();
+    Desktop().Key(QStringLiteral("F10"));
+    EXPECT_TRUE(WaitFor([&] { return View().IsViewable(firstGame) && View().IsViewable(second); }))
+        << "F10 did not show both: " << shown();
+    EXPECT_EQ(planted.Connections(), 0);
+    EXPECT_TRUE(Client().IsRunning() && other.IsRunning());
+}
+
+// F10 held by another program when the game opens: with no tray and no key,
+// the hide button only minimises; once the program lets F10 go, the client
+// takes it within a few seconds.
+TEST_F(ProgramClientsTest, TheBossKeyIsTakenOnceAnotherProgramLetsItGo)
+{
+    constexpr quint32 kF10 = 0xffc7;
+    KeyHolder holder(Desktop().Display(), kF10);
+    ASSERT_TRUE(holder.Held());
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+    const xcb_window_t game = GameWindow();
+    // No window manager here to minimise it: it stays on the screen.
+    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Hide)));
+    EXPECT_FALSE(WaitFor([&] { return !View().IsViewable(game); }, 2000)) << "hidden with no way back";
+
+    holder.Release();
+    QElapsedTimer clock;
+    clock.start();
+    const bool hidden = WaitFor([&] {
+        Desktop().Key(QStringLiteral("F10"));
+        return WaitFor([&] { return !View().IsViewable(game); }, 500);
+    });
+    EXPECT_TRUE(hidden) << Describe();
+    EXPECT_LT(clock.elapsed(), 5000) << "F10 was taken only after " << clock.elapsed() << " ms";
 }
 
 // A client opens its game window as the player left it: restored, not maximised.
@@ -393,6 +628,21 @@ public:
     static void TearDownTestSuite() { StopDesktop(); }
 
 protected:
+    // Brings game window `game` (with its own windows) above the other client's
+    // game window `other`, as a click on its taskbar entry does.
+    bool BringForward(xcb_window_t game, xcb_window_t other)
+    {
+        return WaitFor([&] {
+            Desktop().Xdo({QStringLiteral("windowactivate"), QString::number(game)});
+            return WaitFor(
+                [&] {
+                    const QList<quint32> order = View().Numbers(View().Root(), "_NET_CLIENT_LIST_STACKING");
+                    return order.indexOf(game) > order.indexOf(other);
+                },
+                2000);
+        });
+    }
+
     // The server button of game window `game`'s strip (where the deployment
     // shows it: 58 x 30, 435 from the right edge); the server window that opens.
     xcb_window_t OpenServers(xcb_window_t game, const QList<xcb_window_t>& openBefore)
@@ -406,19 +656,17 @@ protected:
         };
         xcb_window_t servers = 0;
         WaitFor([&] {
-            Desktop().Xdo({QStringLiteral("windowraise"), QString::number(game)});
             Desktop().Click(button);
             return WaitFor([&] { return (servers = opened()) != 0; }, 3000);
         });
         return servers;
     }
 
-    // 关闭 on game window `game`: its exit question.
-    xcb_window_t AskToExit(xcb_window_t game, const QString& title)
+    // 关闭 on the game window in front: its exit question, titled `title`.
+    xcb_window_t AskToExit(const QString& title)
     {
         xcb_window_t question = 0;
         WaitFor([&] {
-            Desktop().Xdo({QStringLiteral("windowraise"), QString::number(game)});
             Desktop().Click(TitleButtonCentre(TitleButton::Close));
             return WaitFor(
                 [&] {
@@ -456,8 +704,10 @@ TEST_F(ProgramClientsPanelTest, OneTaskbarEntryPerClientWhateverIsOpen)
 
     QList<xcb_window_t> open;
     for (const xcb_window_t game : {first, secondGame}) {
+        ASSERT_TRUE(BringForward(game, game == first ? secondGame : first)) << Describe();
         const xcb_window_t settings = OpenSettings(game, open.value(0));
         ASSERT_NE(settings, 0u) << Describe();
+        ASSERT_EQ(View().Name(settings), View().Name(game)) << "the settings of the other client opened";
         open << settings;
         const xcb_window_t servers = OpenServers(game, open);
         ASSERT_NE(servers, 0u) << Describe();
@@ -465,9 +715,11 @@ TEST_F(ProgramClientsPanelTest, OneTaskbarEntryPerClientWhateverIsOpen)
     }
     EXPECT_NE(View().Geometry(open[0]).topLeft(), View().Geometry(open[2]).topLeft())
         << "the second client's settings window opened over the first's";
-    const xcb_window_t firstQuestion = AskToExit(first, QStringLiteral("关闭提示"));
+    ASSERT_TRUE(BringForward(first, secondGame)) << Describe();
+    const xcb_window_t firstQuestion = AskToExit(QStringLiteral("关闭提示"));
     ASSERT_NE(firstQuestion, 0u) << Describe();
-    const xcb_window_t secondQuestion = AskToExit(secondGame, QStringLiteral("(2) 关闭提示"));
+    ASSERT_TRUE(BringForward(secondGame, first)) << Describe();
+    const xcb_window_t secondQuestion = AskToExit(QStringLiteral("(2) 关闭提示"));
     ASSERT_NE(secondQuestion, 0u) << Describe();
 
     QList<xcb_window_t> entries;

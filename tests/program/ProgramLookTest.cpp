@@ -1,12 +1,17 @@
 // What the player sees of the client's smaller pieces, read from the screen of
-// a bare X server with a tray host: the login window's round buttons, the
-// capture's information box and the drop-down's last row. The deployment shows
-// the capture and the drop-down's added rows (VELQUIN_EXTRAS).
+// a bare X server with a tray host: the game's first frames, the login window's
+// round buttons, the capture's information box and the drop-down's last row.
+// The deployment shows the capture and the drop-down's added rows (VELQUIN_EXTRAS).
 #include "PlayerSession.h"
 
+#include <QDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include <cmath>
 
@@ -41,6 +46,78 @@ std::string Rgb(QRgb c)
     return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).toStdString();
 }
 
+// Pixels of one kind in a picture: how many, and the box around them.
+struct Spot
+{
+    int count = 0;
+    QRect box;
+
+    std::string Text() const
+    {
+        return QStringLiteral("%1 pixels in %2x%3 at %4,%5")
+            .arg(count)
+            .arg(box.width())
+            .arg(box.height())
+            .arg(box.x())
+            .arg(box.y())
+            .toStdString();
+    }
+};
+
+Spot Find(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& kind)
+{
+    Spot spot;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!kind(image.pixel(x, y)))
+                continue;
+            ++spot.count;
+            spot.box |= QRect(x, y, 1, 1);
+        }
+    }
+    return spot;
+}
+
+// The demo game's hero: a disc of radius 18 shaded from pale to mid blue.
+bool IsHero(QRgb c)
+{
+    return qBlue(c) >= 200 && qGreen(c) >= 110 && qRed(c) <= 195;
+}
+
+// Its stars, gold (#ffd36e).
+bool IsStar(QRgb c)
+{
+    return qRed(c) >= 230 && qGreen(c) >= 170 && qGreen(c) <= 235 && qBlue(c) <= 160;
+}
+
+// The sky's blue, which the page's body (#070b1f) does not reach, down the left edge.
+bool ShowsSky(const QImage& frame)
+{
+    const QRgb low = frame.pixel(4, frame.height() * 6 / 10);
+    return qBlue(low) > 70 && qBlue(low) > qRed(low) + 40;
+}
+
+// The size the last game page told the platform it read at `at` ("start", "load").
+std::optional<QSize> ToldSize(const QStringList& log, const QString& at)
+{
+    const QString start = QStringLiteral("GET /sv/size?at=") + at + u'&';
+    for (auto it = log.crbegin(); it != log.crend(); ++it) {
+        const QString& line = *it;
+        if (!line.startsWith(start))
+            continue;
+        const QUrlQuery query(QUrl(line.section(u' ', 1, 1)).query());
+        return QSize(query.queryItemValue(QStringLiteral("w")).toInt(),
+                     query.queryItemValue(QStringLiteral("h")).toInt());
+    }
+    return std::nullopt;
+}
+
+std::string SizeText(const std::optional<QSize>& size)
+{
+    return size ? QStringLiteral("%1x%2").arg(size->width()).arg(size->height()).toStdString() : "none";
+}
+
 class ProgramLookTest : public PlayerSession
 {
 protected:
@@ -54,6 +131,41 @@ protected:
         return options;
     }
 };
+
+// The game is laid out in the game view's size before its first frame: the
+// page reads that size when its script starts and at its load event, and the
+// first picture the player sees shows the hero small at the view's centre and
+// the stars spread over the view. A page laid out in a smaller view first
+// stretches its picture or crowds its stars into a corner, and a game that
+// sizes itself once, at load, stays so.
+TEST_F(ProgramLookTest, TheGameIsDrawnInTheViewsSizeFromItsFirstFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+    const QRect view = GameRect().adjusted(0, 31, 0, 0);
+    QImage frame;
+    ASSERT_TRUE(WaitFor([&] {
+        frame = View().Grab(view);
+        return frame.size() == view.size() && ShowsSky(frame);
+    })) << "the game does not show\n"
+        << Describe();
+
+    // Below the score and above the help line.
+    const QRect field(0, 70, view.width(), view.height() - 120);
+    const Spot hero = Find(frame, field, IsHero);
+    const QRect centre(view.width() / 2 - 30, view.height() / 2 - 30, 60, 60);
+    EXPECT_GE(Find(frame, centre, IsHero).count, 500) << "hero: " << hero.Text();
+    EXPECT_LE(hero.count, 3000) << "hero: " << hero.Text();
+    const Spot stars = Find(frame, field, IsStar);
+    EXPECT_GE(stars.count, 60) << "stars: " << stars.Text();
+    EXPECT_GE(std::max(stars.box.width(), stars.box.height()), 150) << "stars: " << stars.Text();
+    if (HasFailure())
+        frame.save(QDir::temp().filePath(QStringLiteral("velquin-first-frame.png")));
+
+    ASSERT_TRUE(Platform().WaitForRequest(QStringLiteral("GET /sv/size?at=load"))) << Describe();
+    const QStringList log = Platform().RequestLog();
+    EXPECT_EQ(SizeText(ToldSize(log, QStringLiteral("start"))), SizeText(view.size())) << "at script start";
+    EXPECT_EQ(SizeText(ToldSize(log, QStringLiteral("load"))), SizeText(view.size())) << "at load";
+}
 
 // The minimise and close buttons are round and sit on the login page: what
 // shows at their corners is the page, not a dark square.

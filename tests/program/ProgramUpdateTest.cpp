@@ -213,3 +213,66 @@ TEST_F(ProgramUpdateTest, AProgramWhoseHandOverFailedKeepsItsFile)
     EXPECT_EQ(Platform().CountRequests(kDownloadRequest), 0);
     EXPECT_TRUE(StaysRunning());
 }
+
+// The build tree's program started twice in one home against a platform that
+// offers a newer version: the first start downloads it and hands over; the
+// second finds that version installed by the verified update and runs it at
+// once. One download in all, and no second offer to the older version.
+TEST_F(ProgramUpdateTest, ASecondStartRunsTheInstalledUpdateWithoutDownloadingAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartPlatform({"--update-dir", kUpdateDir}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(UpdatingClient()));
+    ClientProcess& first = Client();
+    const QString data = first.DataHome();
+    m_installed = data + QStringLiteral("/VELT/velquin");
+    ASSERT_TRUE(first.WaitForExit(kStartTimeoutMs + 60000)) << Describe();
+    const QString newVersion = kVersionRequest + QStringLiteral("?g=sv&p=VELT&v=1.0.1.0");
+    ASSERT_TRUE(Platform().WaitForRequest(newVersion, kStartTimeoutMs))
+        << "the new version did not start\n"
+        << UpdateLog(data).join('\n').toStdString();
+    for (const pid_t pid : ProcessesRunning(m_installed))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(WaitFor([this] { return ProcessesRunning(m_installed).isEmpty(); }));
+
+    ClientProcess second;
+    second.ShareHome(first);
+    ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl(), UpdatingClient()));
+    EXPECT_TRUE(WaitFor([&] { return Platform().CountRequests(newVersion) == 2; }, kStartTimeoutMs))
+        << second.OutputTail().toStdString() << UpdateLog(data).join('\n').toStdString();
+    EXPECT_TRUE(second.IsRunning());
+    // The started process itself runs the data folder's program.
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(second.Pid())).symLinkTarget(), m_installed);
+    EXPECT_EQ(Platform().CountRequests(kVersionRequest + QStringLiteral("?g=sv&p=VELT&v=1.0.0.9")), 1);
+    EXPECT_EQ(Platform().CountRequests(kDownloadRequest), 1);
+    EXPECT_TRUE(LogHas(data, "Installed update runs,version=1.0.1.0"))
+        << UpdateLog(data).join('\n').toStdString();
+    second.Kill();
+}
+
+// An installed newer version whose kept statement no longer matches it (its
+// file changed since the update) is left alone: the start runs its own
+// version and asks for the update as before.
+TEST_F(ProgramUpdateTest, AnInstalledVersionThatNoLongerMatchesItsStatementIsLeftAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartPlatform({"--update-dir", kUpdateDir}));
+    ClientProcess& client = PrepareClient();
+    ASSERT_TRUE(client.MakeHome());
+    const QString data = client.DataHome();
+    const QString installed = data + QStringLiteral("/VELT/velquin");
+    // The update this start downloads may install and start its version there.
+    m_installed = installed;
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/VELT/res")));
+    QByteArray program = TestEnvironment::ReadFile(kUpdateDir + QStringLiteral("/velquin"));
+    program.append('\0');
+    TestEnvironment::WriteFile(installed, program);
+    QFile::setPermissions(installed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TestEnvironment::WriteFile(installed + QStringLiteral(".sig"),
+                               TestEnvironment::ReadFile(kUpdateDir + QStringLiteral("/velquin.sig")));
+
+    ASSERT_NO_FATAL_FAILURE(StartClient(UpdatingClient()));
+    ASSERT_TRUE(Platform().WaitForRequest(kVersionRequest + QStringLiteral("?g=sv&p=VELT&v=1.0.0.9"),
+                                          kStartTimeoutMs))
+        << Describe() << UpdateLog(data).join('\n').toStdString();
+    EXPECT_TRUE(LogHas(data, "Installed update not run: size")) << UpdateLog(data).join('\n').toStdString();
+    client.Kill();
+}

@@ -136,6 +136,39 @@ TEST_F(SettingsWindowTest, ACapturedHotkeyIsShownAndSaved)
         EXPECT_EQ(Read(SettingKeyName(kSettingKeys[i])), expected[i]);
 }
 
+// Where the desktop binds the keys, the window shows what it bound beside the
+// player's texts, given before or after the page is ready, and the player's
+// texts are what is saved.
+TEST_F(SettingsWindowTest, TheKeysTheDesktopBoundAreShownBesideThePlayersTexts)
+{
+    const auto bound = [](const CSetting& dlg, const char* key) {
+        return RunScript(
+                   View(dlg)->page(),
+                   QStringLiteral("document.getElementById('%1-bound').textContent").arg(QLatin1String(key)))
+            .toString();
+    };
+    auto dlg = std::make_unique<CSetting>();
+    dlg->WebForm()->ShowBoundTriggers({{QStringLiteral("screentoggle"), QStringLiteral("Ctrl+Alt+F10")}});
+    QSignalSpy ready(dlg->WebForm(), &WebFormSetting::pageReady);
+    dlg->show();
+    ASSERT_TRUE(ready.wait(kTimeoutMs));
+    EXPECT_EQ(bound(*dlg, "screentoggle"), QStringLiteral("桌面已绑定：Ctrl+Alt+F10"));
+    EXPECT_EQ(bound(*dlg, "fullscreen"), QString());
+    EXPECT_EQ(Shown(*dlg, QStringLiteral("screentoggle")), QStringLiteral("F10"));
+
+    // The player rebinds them in the desktop's settings while the window is open.
+    dlg->WebForm()->ShowBoundTriggers({{QStringLiteral("fullscreen"), QStringLiteral("Shift+F11")}});
+    EXPECT_TRUE(WaitFor([&] { return bound(*dlg, "fullscreen") == u"桌面已绑定：Shift+F11"; }));
+    EXPECT_EQ(bound(*dlg, "screentoggle"), QString());
+    EXPECT_EQ(RunScript(View(*dlg)->page(), QStringLiteral("document.documentElement.scrollHeight")).toInt(),
+              384)
+        << "the lines fit without scroll bars";
+
+    Click(*dlg, QStringLiteral("formsave"), [&] { return dlg->result() == QDialog::Accepted; });
+    EXPECT_EQ(Read(QStringLiteral("screentoggle")), QStringLiteral("F10"));
+    EXPECT_EQ(Read(QStringLiteral("fullscreen")), QStringLiteral("F11"));
+}
+
 TEST_F(SettingsWindowTest, SwitchesToggleOnTheirClicksAndSavingAppliesThem)
 {
     WriteSetting(kSection, QStringLiteral("autologin"), QStringLiteral("yes"));

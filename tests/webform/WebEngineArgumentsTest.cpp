@@ -17,9 +17,9 @@ TEST(WebEngineArgumentsTest, TheSwitchesGoWhereTheEngineReads)
 {
     const QByteArray saved = qgetenv(kFlags);
     const bool wasSet = qEnvironmentVariableIsSet(kFlags);
-    QStringList switches;
-    for (const char* value : WebEngineArguments::Switches())
-        switches << QString::fromLatin1(value);
+    // Spelled out here: a switch that goes missing from the code fails the test.
+    const QStringList switches = {"--disable-background-timer-throttling",
+                                  "--disable-renderer-backgrounding"};
     const QString ours = switches.join(u' ');
 
     struct Case
@@ -45,8 +45,28 @@ TEST(WebEngineArgumentsTest, TheSwitchesGoWhereTheEngineReads)
          {"velquin", "-d", "/tmp/x"},
          QByteArray("--disable-gpu"),
          {"velquin", "-d", "/tmp/x"},
-         "--disable-gpu " + ours},
+         ours + " --disable-gpu"},
         {"empty flags", {"velquin"}, QByteArray(), {"velquin"}, ours},
+        // The engine splits the variable as a shell would: an unclosed quote
+        // takes in everything after it, so the switches stand before it.
+        {"the player's unclosed quote",
+         {"velquin"},
+         QByteArray("--user-agent=\"Solvane --lang=zh"),
+         {"velquin"},
+         ours + " --user-agent=\"Solvane --lang=zh"},
+        // A client that an update hand-over started inherits the variable.
+        {"flags handed over",
+         {"velquin"},
+         (ours + " --disable-gpu").toUtf8(),
+         {"velquin"},
+         ours + " --disable-gpu"},
+        {"only ours handed over", {"velquin"}, ours.toUtf8(), {"velquin"}, ours},
+        {"one of ours given after the marker",
+         {"velquin", "--webEngineArgs", "--disable-renderer-backgrounding"},
+         std::nullopt,
+         {"velquin", "--webEngineArgs", "--disable-renderer-backgrounding",
+          "--disable-background-timer-throttling"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         if (c.environment)

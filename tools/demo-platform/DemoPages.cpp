@@ -156,8 +156,72 @@ const char* const kMusicScript = R"HTML(<script>
 </script>)HTML";
 } // namespace
 
+std::string SpriteScenePage(int sprites)
+{
+    return Document("Solvane", R"HTML(
+html,body{margin:0;width:100vw;height:100vh;overflow:hidden;background:#000}
+canvas{display:block;position:absolute;left:50%;top:50%;transform:translate(-50%,-50%)}
+)HTML",
+                    R"HTML(<canvas id="scene" width="960" height="600"></canvas>
+<script>
+'use strict';
+var W = 960, H = 600, COUNT = )HTML" +
+                        std::to_string(sprites) + R"HTML(;
+var ctx = document.getElementById('scene').getContext('2d');
+// Eight sprite pictures, drawn once, as a game's texture atlas would hold them.
+function picture(hue) {
+  var c = document.createElement('canvas');
+  c.width = c.height = 32;
+  var g = c.getContext('2d');
+  var body = g.createRadialGradient(12, 11, 2, 16, 16, 15);
+  body.addColorStop(0, 'hsl(' + hue + ',90%,85%)');
+  body.addColorStop(1, 'hsl(' + hue + ',80%,40%)');
+  g.fillStyle = body;
+  g.beginPath(); g.arc(16, 16, 14, 0, Math.PI * 2); g.fill();
+  g.fillStyle = '#fff'; g.fillRect(18, 10, 6, 6);
+  return c;
+}
+var pictures = [];
+for (var h = 0; h < 8; h++) pictures.push(picture(h * 45));
+var sky = ctx.createLinearGradient(0, 0, 0, H);
+sky.addColorStop(0, '#0b1233'); sky.addColorStop(1, '#2a3f96');
+// A fixed seed: every program draws the same scene.
+var seed = 7;
+function random() { seed = (seed * 16807) % 2147483647; return seed / 2147483647; }
+var sprites = [];
+for (var i = 0; i < COUNT; i++)
+  sprites.push({x: random() * W, y: random() * H, vx: (random() - 0.5) * 240, vy: (random() - 0.5) * 240,
+                a: random() * 6.28, va: (random() - 0.5) * 4, s: 0.6 + random() * 0.8, p: pictures[i % 8]});
+var frames = 0, told = 0, last = performance.now();
+function frame(now) {
+  var dt = Math.min(0.05, (now - last) / 1000);
+  last = now;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.fillStyle = sky; ctx.fillRect(0, 0, W, H);
+  for (var i = 0; i < sprites.length; i++) {
+    var s = sprites[i];
+    s.x += s.vx * dt; s.y += s.vy * dt; s.a += s.va * dt;
+    if (s.x < 0 || s.x > W) s.vx = -s.vx;
+    if (s.y < 0 || s.y > H) s.vy = -s.vy;
+    var c = Math.cos(s.a) * s.s, n = Math.sin(s.a) * s.s;
+    ctx.setTransform(c, n, -n, c, s.x, s.y);
+    ctx.drawImage(s.p, -16, -16);
+  }
+  frames++;
+  if (now - told >= 1000) {
+    told = now;
+    fetch('/sv/fps?frames=' + frames + '&t=' + Math.round(now), {cache: 'no-store'});
+  }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script>)HTML");
+}
+
 std::string GamePage(const GameOptions& options)
 {
+    if (options.sprites > 0)
+        return SpriteScenePage(options.sprites);
     return Document("Solvane", R"HTML(
 html,body{width:100vw;height:100vh;overflow:hidden;background:#070b1f}
 body{color:#fff;user-select:none}
@@ -193,6 +257,13 @@ var server = new URLSearchParams(location.search).get('server') || '1';
   document.cookie = 'velt-demo-token=' + token + '; max-age=31536000; path=/';
 })();
 document.getElementById('server').textContent = '第 ' + server + ' 服 · ' + (SERVERS[server] || '新服');
+// The size the page is laid out in when its script starts and at its load
+// event, told to the platform: many games size themselves once, there.
+function tellSize(at) {
+  fetch('/sv/size?at=' + at + '&w=' + innerWidth + '&h=' + innerHeight, {cache: 'no-store'});
+}
+tellSize('start');
+addEventListener('load', function () { tellSize('load'); });
 
 // What reached the page, for tests: mouse buttons by number, keys by name.
 window.__events = {mousedown: [0, 0, 0, 0, 0], contextmenu: [0, 0, 0, 0, 0], keydown: {}};

@@ -17,9 +17,15 @@ struct GameOptions
     int heartbeatMs = 0;
     // Background music (a soft steady chord) from the player's first click or key.
     bool music = false;
+    // > 0: the game address shows a canvas scene of this many moving sprites
+    // (960 x 600, plain canvas 2D) in place of the game, its frame count
+    // reported each second as "/sv/fps?frames=<count>&t=<page time in ms>".
+    int sprites = 0;
 };
-// The playable game behind the game address.
+// The playable game behind the game address, or the sprite scene.
 std::string GamePage(const GameOptions& options = {});
+// A canvas scene of `sprites` sprites that tells its frame count each second.
+std::string SpriteScenePage(int sprites);
 // Server list page, 419 x 388 pixels, with a "closebtn" element.
 std::string ServerListPage();
 std::string PayPage();

@@ -153,6 +153,12 @@ void DemoServer::AddPages()
     m_server.Get("/sv/game.php", [this](const httplib::Request&, httplib::Response& response) {
         ServeHtml(response, DemoPages::GamePage(m_gameOptions));
     });
+    // Where the sprite scene tells its frame count; the log line is the record.
+    m_server.Get("/sv/fps",
+                 [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    // Where the game page tells its size at start and load; the log line is the record.
+    m_server.Get("/sv/size",
+                 [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     // Where the game page's heartbeat goes; the log line is the record.
     m_server.Get("/sv/beat",
                  [](const httplib::Request&, httplib::Response& response) { response.status = 204; });

@@ -1,6 +1,6 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music]
+//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--sprites N]
 //                      [--update-dir DIR [--update-version V] [--update-rate KIB]]
 //
 // With --update-dir the version interface offers DIR/velquin (signed by
@@ -10,7 +10,11 @@
 // after it has loaded, as the platform's automatic login does. With --heartbeat
 // the game page runs a timer chain of MS milliseconds and asks for
 // /sv/beat?n=<count>&t=<page ms>&v=<visibility> at each beat; with --music it
-// plays a soft steady chord from the player's first click or key.
+// plays a soft steady chord from the player's first click or key. The game page
+// asks for /sv/size?at=<start|load>&w=<innerWidth>&h=<innerHeight> when its
+// script starts and at its load event. With --sprites the game address shows a
+// canvas scene of N moving sprites (960 x 600) instead, which asks for
+// /sv/fps?frames=<count>&t=<page ms> each second.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -36,10 +40,11 @@ bool ParsePort(const char* text, int& port)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music]\n"
-                 "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
-                 "       (N = 0 picks a free port)\n");
+    std::fprintf(
+        stderr,
+        "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--sprites N]\n"
+        "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
+        "       (N = 0 picks a free port)\n");
     return 2;
 }
 } // namespace
@@ -67,6 +72,9 @@ int main(int argc, char* argv[])
             ++i;
         else if (std::strcmp(argv[i], "--heartbeat") == 0 && i + 1 < argc &&
                  ParsePort(argv[i + 1], game.heartbeatMs) && game.heartbeatMs > 0)
+            ++i;
+        else if (std::strcmp(argv[i], "--sprites") == 0 && i + 1 < argc &&
+                 ParsePort(argv[i + 1], game.sprites) && game.sprites > 0)
             ++i;
         else if (std::strcmp(argv[i], "--music") == 0)
             game.music = true;
