@@ -65,6 +65,17 @@ QByteArray ReadFile(const QString& path)
 int RunAsPlayer(const QString& filter, const QStringList& environment, QByteArray* output)
 {
     constexpr int kNobody = 65534;
+    // A copy the player can reach: the build may lie in a folder only its
+    // owner can enter (a clone in /root).
+    QTemporaryDir place(QDir::tempPath() + QStringLiteral("/velquin-player-run-XXXXXX"));
+    const QString program = place.path() + QStringLiteral("/test");
+    if (!place.isValid() ||
+        !QFile::copy(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(), program) ||
+        !QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadOther | QFile::ExeOther) ||
+        !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther))
+        return -1;
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments = {QStringLiteral("--reuid=%1").arg(kNobody),
@@ -73,8 +84,7 @@ int RunAsPlayer(const QString& filter, const QStringList& environment, QByteArra
                              QStringLiteral("--"),
                              QStringLiteral("env"),
                              QStringLiteral("VELQUIN_PLAYER_RUN=1")};
-    arguments << environment << QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()
-              << QStringLiteral("--gtest_filter=") + filter;
+    arguments << environment << program << QStringLiteral("--gtest_filter=") + filter;
     run.start(QStringLiteral("setpriv"), arguments);
     if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit)
         return -1;

@@ -20,8 +20,9 @@ QByteArray ReadFile(const QString& path);
 
 // Runs this test program again as the unprivileged user nobody (the tests run
 // as root, which no permission stops), for the test `filter` only, with the
-// variables `environment` ("NAME=value") added. Returns its exit code, -1 when
-// it could not run; its output goes to `output`.
+// variables `environment` ("NAME=value") added, from a copy of it in the
+// temporary folder, which nobody can reach from any checkout. Returns its exit
+// code, -1 when it could not run; its output goes to `output`.
 int RunAsPlayer(const QString& filter, const QStringList& environment, QByteArray* output = nullptr);
 // True inside such a run.
 bool IsPlayerRun();

@@ -74,6 +74,16 @@ QString CacheName()
     return Number() == 1 ? platform : QStringLiteral("%1-%2").arg(platform).arg(Number());
 }
 
+QString PlacementKey()
+{
+    return QStringLiteral("slot%1").arg(Number());
+}
+
+QString ZoomKey()
+{
+    return QStringLiteral("zoom%1").arg(Number());
+}
+
 QString Titled(const QString& title)
 {
     return Number() == 1 ? title : QStringLiteral("(%1) %2").arg(Number()).arg(title);

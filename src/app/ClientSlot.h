@@ -20,6 +20,11 @@ int Number();
 QString ProfileName();
 // The cache folder's name below the XDG cache home: "VELT", then "VELT-2" ...
 QString CacheName();
+// The game window's keys in the settings file's section kWindowSection, one
+// pair per slot: its place ("slot1", "slot2" ...) and the game's zoom ("zoom1" ...).
+inline constexpr char kWindowSection[] = "Window";
+QString PlacementKey();
+QString ZoomKey();
 // `title` as this client's windows carry it: from slot 2 on with the number
 // first, "(2) 关闭提示", where a taskbar that cuts long titles still shows it.
 QString Titled(const QString& title);

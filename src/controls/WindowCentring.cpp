@@ -6,15 +6,20 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 // What the window manager did with the window is known a moment after the map.
 constexpr int kMappedCheckMs = 100;
 // A busy window manager may place the window later still: moves it makes in
-// this time are undone, a few at most, so that no placement policy is fought for long.
+// this time are undone, a few at most, so that no placement policy is fought
+// for long. The time counts from the moment the window is on the screen as
+// this program learns it, not from the show: on a loaded machine the program
+// may hear of the window manager's placement seconds after asking for the map.
 constexpr int kSettleMs = 2000;
 constexpr int kMaxRecentres = 5;
 constexpr int kCentredSlack = 2;
@@ -69,6 +74,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_handle && event->type() == QEvent::Expose && m_waitingForScreen &&
+            m_handle->isExposed())
+            OnScreen();
         if (watched != m_window)
             return false;
         switch (event->type()) {
@@ -79,8 +87,7 @@ protected:
             break;
         case QEvent::Move:
             // The window manager placed it by a policy of its own meanwhile.
-            if (m_settling.isValid() && m_settling.elapsed() < kSettleMs && m_recentres < kMaxRecentres &&
-                !IsCentred(m_window)) {
+            if (IsSettling() && m_recentres < kMaxRecentres && !IsCentred(m_window)) {
                 ++m_recentres;
                 QTimer::singleShot(0, this, [this] { Centre(m_window); });
             }
@@ -88,6 +95,7 @@ protected:
         case QEvent::MouseButtonPress:
             // The player takes the window: it goes where the player puts it.
             m_settling.invalidate();
+            m_waitingForScreen = false;
             break;
         default:
             break;
@@ -99,18 +107,36 @@ private:
     void StartCentring()
     {
         Centre(m_window);
-        m_settling.start();
+        m_settling.invalidate();
+        m_waitingForScreen = true;
         m_recentres = 0;
+        if (QWindow* handle = m_window->windowHandle(); handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    void OnScreen()
+    {
+        m_waitingForScreen = false;
+        m_settling.start();
         // Once more after the map: the window manager may have framed the
         // window, or placed it by a policy of its own.
         QTimer::singleShot(kMappedCheckMs, this, [this] {
-            if (m_window->isVisible())
+            if (m_window->isVisible() && IsSettling())
                 Centre(m_window);
         });
     }
 
+    bool IsSettling() const
+    {
+        return m_waitingForScreen || (m_settling.isValid() && m_settling.elapsed() < kSettleMs);
+    }
+
     QWidget* m_window;
+    QPointer<QWindow> m_handle;
     QElapsedTimer m_settling;
+    bool m_waitingForScreen = false;
     int m_recentres = 0;
 };
 } // namespace

@@ -5,11 +5,13 @@
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "game/GameCommands.h"
+#include "game/GameViewZoom.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -17,15 +19,11 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 constexpr int kRefitDelayMs = 10;
-const QString kPlacementSection = QStringLiteral("Window");
-
-// One key per client slot: "slot1", "slot2" ...
-QString PlacementKey()
-{
-    return QStringLiteral("slot%1").arg(ClientSlot::Number());
-}
+const QString kPlacementSection = QString::fromLatin1(ClientSlot::kWindowSection);
 // Row 30 of the strip, which no picture covers: a dark edge under the gold ground.
 const QColor kStripEdgeColor(0x4a, 0x2e, 0x12);
 // The server button, where the deployment shows it: x = client width - this.
@@ -118,7 +116,7 @@ CGameWnd::CGameWnd(const QString& gameUrl, QWidget* parent)
 // Each client slot opens its window next time as the player left it.
 CGameWnd::~CGameWnd()
 {
-    WriteSetting(kPlacementSection, PlacementKey(), GamePlacement::ToText(m_placement.Memory()));
+    WriteSetting(kPlacementSection, ClientSlot::PlacementKey(), GamePlacement::ToText(m_placement.Memory()));
 }
 
 void CGameWnd::OnInitDialog(const QString& gameUrl)
@@ -134,14 +132,15 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
     QList<QRect> screens;
     for (const QScreen* s : QGuiApplication::screens())
         screens << s->availableGeometry();
-    m_placement.Start(m_placement.WorkArea(), m_placement.ScreenArea(),
-                      GamePlacement::FromText(ReadSetting(kPlacementSection, PlacementKey(), QString())),
-                      screens);
+    m_placement.Start(
+        m_placement.WorkArea(), m_placement.ScreenArea(),
+        GamePlacement::FromText(ReadSetting(kPlacementSection, ClientSlot::PlacementKey(), QString())),
+        screens);
+    // The page loads once the view shows at its place: a game lays itself out
+    // in the size it finds at its start, and newer engines give a page that
+    // loads in a hidden view the hidden view's size.
+    m_gameUrl = QUrl(gameUrl);
     ApplyPlacement();
-    // The view has its place before the page loads: a game lays itself out in
-    // the size it finds at its start.
-    if (!gameUrl.isEmpty())
-        m_view.load(QUrl(gameUrl));
     m_view.setFocus();
 
     // The tray icon, the two pop-ups, F5 and the global hotkeys.
@@ -336,6 +335,8 @@ void CGameWnd::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         m_view.SilenceWhileHidden(false);
     QWidget::showEvent(event);
+    if (!m_gameUrl.isEmpty())
+        m_view.load(std::exchange(m_gameUrl, QUrl()));
 }
 
 // The strip's pictures for the screen the window is on.
@@ -395,6 +396,17 @@ void CGameWnd::moveEvent(QMoveEvent* event)
     // The restored placement follows the player's drags of the restored window.
     if (!isMinimized() && size() == kNormalSize)
         m_placement.Moved(pos());
+}
+
+// The view hands on the keys that its page did not take: a zoom key that the
+// game cancels stays the game's.
+void CGameWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (m_pCommands->Zoom()->HandleKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CGameWnd::mousePressEvent(QMouseEvent* event)

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <vector>
@@ -30,7 +31,8 @@ public:
     static constexpr int kTitleHeight = GamePlacement::kTitleHeight;
     static constexpr QSize kNormalSize = GamePlacement::kNormalSize;
 
-    // Opens `gameUrl` in the game view; an empty address leaves the view blank.
+    // Opens `gameUrl` in the game view when the window first shows; an empty
+    // address leaves the view blank.
     explicit CGameWnd(const QString& gameUrl = QString(), QWidget* parent = nullptr);
     ~CGameWnd() override;
 
@@ -49,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -87,6 +90,8 @@ private:
     CTouchButton m_btnRefresh;
     // The deployment shows the server button (VELQUIN_EXTRAS); hidden otherwise.
     bool m_bServerButtonShown = false;
+    // The game's address until the window first shows.
+    QUrl m_gameUrl;
     GamePlacement m_placement;
     QImage m_imgTitleLeft;
     QImage m_imgTitleMid;

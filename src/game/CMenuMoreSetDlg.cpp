@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 
 namespace {
 // The two standard rows: the site row is 26 pixels high, the cache row takes
@@ -19,11 +20,25 @@ QImage Part(const QImage& image, const QRect& area)
     const qreal ratio = image.devicePixelRatio();
     return image.copy(QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
 }
+
+// The entries' dark words on the wood.
+const QColor kWordsColor(0x3b, 0x24, 0x09);
+constexpr int kWordsPixelSize = 12;
+
+struct ZoomEntry
+{
+    CTouchButton CMenuMoreSetDlg::*button;
+    const char* objectName;
+    void (CMenuMoreSetDlg::*chosen)();
+    CMenuMoreSetDlg::Pictures pictures;
+    const char* toolTip;
+};
 } // namespace
 
 CMenuMoreSetDlg::CMenuMoreSetDlg(QWidget* parent)
     : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), m_btnSite(this), m_btnCapture(this),
-      m_btnClean(this), m_btnSettings(this)
+      m_btnClean(this), m_btnSettings(this), m_lblZoom(this), m_btnZoomIn(this), m_btnZoomOut(this),
+      m_btnActualSize(this), m_btnFit(this)
 {
     connect(&m_btnSite, &QAbstractButton::clicked, this, &CMenuMoreSetDlg::OfficialSiteChosen);
     connect(&m_btnCapture, &QAbstractButton::clicked, this, &CMenuMoreSetDlg::CaptureChosen);
@@ -53,13 +68,69 @@ void CMenuMoreSetDlg::OnInitDialog()
     setFixedSize(kWidth, kBaseHeight);
 }
 
+// The zoom's entries stay open for the next step; the keys are in their tips.
+void CMenuMoreSetDlg::AppendZoomRows()
+{
+    static const ZoomEntry entries[] = {
+        {&CMenuMoreSetDlg::m_btnZoomIn,
+         "btnZoomIn",
+         &CMenuMoreSetDlg::ZoomInChosen,
+         {298, 299, 299},
+         "放大游戏（Ctrl+= 或 Ctrl+向上滚动滚轮）"},
+        {&CMenuMoreSetDlg::m_btnZoomOut,
+         "btnZoomOut",
+         &CMenuMoreSetDlg::ZoomOutChosen,
+         {300, 301, 301},
+         "缩小游戏（Ctrl+- 或 Ctrl+向下滚动滚轮）"},
+        {&CMenuMoreSetDlg::m_btnActualSize,
+         "btnActualSize",
+         &CMenuMoreSetDlg::ActualSizeChosen,
+         {302, 303, 303},
+         "游戏恢复实际大小 100%（Ctrl+0）"},
+        {&CMenuMoreSetDlg::m_btnFit,
+         "btnFit",
+         &CMenuMoreSetDlg::FitChosen,
+         {304, 305, 305},
+         "游戏随窗口缩放，铺满窗口而不裁切"},
+    };
+    m_lblZoom.setObjectName(QStringLiteral("zoomShown"));
+    m_lblZoom.setAlignment(Qt::AlignCenter);
+    QFont font = m_lblZoom.font();
+    font.setPixelSize(kWordsPixelSize);
+    m_lblZoom.setFont(font);
+    QPalette palette = m_lblZoom.palette();
+    palette.setColor(QPalette::WindowText, kWordsColor);
+    m_lblZoom.setPalette(palette);
+    AppendWidgetRow(m_lblZoom, kZoomLabelHeight);
+    ShowZoom(100, false);
+    for (const ZoomEntry& entry : entries) {
+        CTouchButton& button = this->*entry.button;
+        button.setObjectName(QString::fromLatin1(entry.objectName));
+        button.SetToolTipText(QString::fromUtf8(entry.toolTip), true);
+        connect(&button, &QAbstractButton::clicked, this, entry.chosen);
+        AppendRow(button, kZoomRowHeight, entry.pictures);
+    }
+}
+
+void CMenuMoreSetDlg::ShowZoom(int percent, bool fit)
+{
+    m_lblZoom.setText((fit ? QStringLiteral("适应 %1%") : QStringLiteral("缩放 %1%")).arg(percent));
+    m_btnFit.m_bLatchedPressed = fit;
+    m_btnFit.update();
+}
+
 void CMenuMoreSetDlg::AppendRow(CTouchButton& button, int height, const Pictures& pictures)
 {
     button.SetImages(pictures.normal, pictures.hover, pictures.pressed);
+    AppendWidgetRow(button, height);
+}
+
+void CMenuMoreSetDlg::AppendWidgetRow(QWidget& widget, int height)
+{
     const int top = MenuHeight();
-    m_rows.append({&button, height});
-    button.setGeometry(kEntryX, top, kEntryWidth, height);
-    button.show();
+    m_rows.append({&widget, height});
+    widget.setGeometry(kEntryX, top, kEntryWidth, height);
+    widget.show();
     setFixedSize(kWidth, MenuHeight());
 }
 
@@ -122,6 +193,6 @@ void CMenuMoreSetDlg::paintEvent(QPaintEvent*)
         painter.drawImage(0, y, wood);
     const QImage separator = Part(m_imgBack, QRect(0, kLowerRowTop - 1, w, 2));
     for (qsizetype i = 2; i < m_rows.size(); ++i)
-        painter.drawImage(0, m_rows[i].button->y() - 1, separator);
+        painter.drawImage(0, m_rows[i].widget->y() - 1, separator);
     painter.drawImage(0, height() - 1, Part(m_imgBack, QRect(0, frameBottom, w, 1)));
 }

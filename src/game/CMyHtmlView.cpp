@@ -18,32 +18,89 @@ namespace {
 const QString kSinkName = QStringLiteral("clickSink");
 
 // Runs in the isolated world of every document and frame: the page's own
-// scripts neither see the channel nor this listener's variables. Clicks that
-// happen before the channel is up are queued, not lost.
-const char kClickTraceScript[] = R"JS(
+// scripts neither see the channel nor these listeners' variables. Reports that
+// come before the channel is up are queued, not lost.
+//
+// Link clicks are traced. In the top document, a Ctrl+wheel that no listener
+// of the page cancelled is reported (asked once every listener had its turn),
+// and so are the page's stage (its largest canvas, embed, object, video or
+// frame) and its viewport, in CSS pixels, whenever either changes.
+const char kPageWatchScript[] = R"JS(
 (function () {
-    if (window.__velquinClickTrace)
+    if (window.__velquinPageWatch)
         return;
-    window.__velquinClickTrace = true;
+    window.__velquinPageWatch = true;
     var sink = null;
     var pending = [];
+    function send(name, args) {
+        if (sink)
+            sink[name].apply(sink, args);
+        else
+            pending.push([name, args]);
+    }
     window.addEventListener('click', function (event) {
         for (var el = event.target; el; el = el.parentElement) {
             if (el.tagName === 'a' || el.tagName === 'A') {
-                var href = el.getAttribute('href') || '';
-                if (sink)
-                    sink.OnDocumentClick(href);
-                else
-                    pending.push(href);
+                send('OnDocumentClick', [el.getAttribute('href') || '']);
                 return;
             }
         }
     }, true);
+    if (window === window.top) {
+        window.addEventListener('wheel', function (event) {
+            if (!event.ctrlKey || !event.deltaY)
+                return;
+            setTimeout(function () {
+                if (!event.defaultPrevented)
+                    send('OnCtrlWheel', [event.deltaY < 0 ? 1 : -1]);
+            }, 0);
+        }, {passive: true});
+        var queued = false, last = '', watched = null;
+        var resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(function () { later(0); });
+        function measure() {
+            queued = false;
+            var best = null, area = 0;
+            var all = document.querySelectorAll('canvas,embed,object,video,iframe');
+            for (var i = 0; i < all.length; i++) {
+                var r = all[i].getBoundingClientRect();
+                if (r.width * r.height > area) {
+                    area = r.width * r.height;
+                    best = all[i];
+                }
+            }
+            if (resizes && best !== watched) {
+                if (watched)
+                    resizes.unobserve(watched);
+                if (best)
+                    resizes.observe(best);
+                watched = best;
+            }
+            var box = best ? best.getBoundingClientRect() : {width: 0, height: 0};
+            var sizes = [box.width, box.height, window.innerWidth, window.innerHeight];
+            if (sizes.join() === last)
+                return;
+            last = sizes.join();
+            send('OnPageSize', sizes);
+        }
+        // A resize (the zoom among its causes) is measured at once; elements
+        // coming and going at most a few times a second, as a game may
+        // change its page in every frame.
+        function later(delay) {
+            if (queued)
+                return;
+            queued = true;
+            setTimeout(measure, delay || 0);
+        }
+        window.addEventListener('resize', function () { later(0); });
+        new MutationObserver(function () { later(250); })
+            .observe(document.documentElement, {childList: true, subtree: true});
+        later(0);
+    }
     if (typeof qt === 'undefined' || !qt.webChannelTransport)
         return;
     new QWebChannel(qt.webChannelTransport, function (channel) {
         sink = channel.objects.%1;
-        pending.forEach(function (href) { sink.OnDocumentClick(href); });
+        pending.forEach(function (call) { sink[call[0]].apply(sink, call[1]); });
         pending = [];
     });
 })();
@@ -53,7 +110,8 @@ QString ReadChannelLibrary()
 {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcGameView) << "qwebchannel.js is missing; link clicks are not traced";
+        qCWarning(lcGameView)
+            << "qwebchannel.js is missing; link clicks are not traced, the fit finds no stage";
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -78,12 +136,30 @@ void SDocEvtHandler::OnDocumentClick(const QString& href)
     qCDebug(lcGameView, "单击事件:%s", qUtf8Printable(href));
 }
 
+void SDocEvtHandler::OnCtrlWheel(int steps)
+{
+    if (steps != 0)
+        Q_EMIT ctrlWheel(steps > 0 ? 1 : -1);
+}
+
+void SDocEvtHandler::OnPageSize(double stageWidth, double stageHeight, double viewportWidth,
+                                double viewportHeight)
+{
+    // Sizes from the page: only sane ones go on.
+    const auto sane = [](double v) { return qIsFinite(v) && v >= 0 && v < 1e6; };
+    if (!sane(stageWidth) || !sane(stageHeight) || !sane(viewportWidth) || !sane(viewportHeight))
+        return;
+    Q_EMIT pageSize(QSizeF(stageWidth, stageHeight), QSizeF(viewportWidth, viewportHeight));
+}
+
 CMyHtmlView::CMyHtmlView(QWidget* parent)
     : QWebEngineView(parent), m_pEventSink(new SDocEvtHandler(this)), m_pChannel(new QWebChannel(this))
 {
     setPage(new WebPage(lcGameView(), this));
     setContextMenuPolicy(Qt::NoContextMenu);
-    InstallClickTracing();
+    InstallPageWatch();
+    connect(m_pEventSink, &SDocEvtHandler::ctrlWheel, this, &CMyHtmlView::ctrlWheelInPage);
+    connect(m_pEventSink, &SDocEvtHandler::pageSize, this, &CMyHtmlView::pageSizeReported);
 
     connect(page(), &QWebEnginePage::newWindowRequested, this, &CMyHtmlView::OnNewWindowRequested);
 
@@ -103,7 +179,7 @@ void CMyHtmlView::SilenceWhileHidden(bool hidden)
     m_bSilencedByHide = hidden;
 }
 
-void CMyHtmlView::InstallClickTracing()
+void CMyHtmlView::InstallPageWatch()
 {
     const QString library = ReadChannelLibrary();
     if (library.isEmpty())
@@ -112,27 +188,20 @@ void CMyHtmlView::InstallClickTracing()
     page()->setWebChannel(m_pChannel, QWebEngineScript::ApplicationWorld);
 
     QWebEngineScript script;
-    script.setName(QStringLiteral("velquin-click-trace"));
+    script.setName(QStringLiteral("velquin-page-watch"));
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(library + QString::fromLatin1(kClickTraceScript).arg(kSinkName));
+    script.setSourceCode(library + QString::fromLatin1(kPageWatchScript).arg(kSinkName));
     page()->scripts().insert(script);
 }
 
 // The page's input arrives at a child widget that WebEngine creates, and
-// replaces after a renderer restart; every such child is watched. It draws the
-// page, and the page is laid out in its size: it takes the view's whole size
-// as it comes, not the default size of a new widget until the view's layout
-// gets round to it, which newer engines hand to the page before it loads.
+// replaces after a renderer restart; every such child is watched.
 bool CMyHtmlView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        WatchInputWidget(child);
-        if (event->type() == QEvent::ChildAdded && child && child->isWidgetType())
-            static_cast<QWidget*>(child)->setGeometry(rect());
-    }
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
+        WatchInputWidget(static_cast<QChildEvent*>(event)->child());
     return QWebEngineView::event(event);
 }
 

@@ -13,6 +13,7 @@
 #include "game/GameHotkeys.h"
 #include "game/GamePlacement.h"
 #include "game/GameTray.h"
+#include "game/GameViewZoom.h"
 #include "game/HotkeyRelay.h"
 #include "login/CSelectServer.h"
 #include "settings/CSetting.h"
@@ -49,6 +50,7 @@ GameCommands::GameCommands(QWidget* window, CMyHtmlView* view, CTouchButton* mor
     connect(m_trayIcon, &GameTray::CommandChosen, this, &GameCommands::OnCommand);
     m_trayIcon->Add();
 
+    m_pZoom = new GameViewZoom(view, this);
     SetUpMoreMenu();
 
     m_pOverlay = new CMenbanDlg(window);
@@ -85,14 +87,22 @@ void GameCommands::SetUpMoreMenu()
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CaptureChosen, this, &GameCommands::RunCapture);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::CleanCacheChosen, this, &GameCommands::StartCacheCleanup);
     connect(m_pMoreMenu, &CMenuMoreSetDlg::SettingsChosen, this, &GameCommands::OpenSettings);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::ZoomInChosen, m_pZoom, &GameViewZoom::ZoomIn);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::ZoomOutChosen, m_pZoom, &GameViewZoom::ZoomOut);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::ActualSizeChosen, m_pZoom, &GameViewZoom::Reset);
+    connect(m_pMoreMenu, &CMenuMoreSetDlg::FitChosen, m_pZoom, &GameViewZoom::Fit);
+    const auto showZoom = [this] { m_pMoreMenu->ShowZoom(m_pZoom->ShownPercent(), m_pZoom->IsFit()); };
+    connect(m_pZoom, &GameViewZoom::changed, m_pMoreMenu, showZoom);
+    showZoom();
     // However it went (a click elsewhere, Escape, a choice), the button comes up with it.
     connect(m_pMoreMenu, &CMenuMoreSetDlg::Hidden, this, &GameCommands::CloseMoreMenu);
     // The deployment may show the settings and screen capture entries, as the
-    // third and fourth rows.
+    // third and fourth rows; the zoom's rows come last.
     if (Texts::ExtrasEnabled()) {
         m_pMoreMenu->AppendRow(m_pMoreMenu->SettingsEntry(), kSettingsRowHeight, {294, 295, 295});
         m_pMoreMenu->AppendRow(m_pMoreMenu->CaptureEntry(), kCaptureRowHeight, {296, 297, 297});
     }
+    m_pMoreMenu->AppendZoomRows();
     m_pMoreMenu->hide();
 }
 

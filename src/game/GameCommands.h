@@ -12,6 +12,7 @@ class CacheCleaner;
 class GameHotkeys;
 class GamePlacement;
 class GameTray;
+class GameViewZoom;
 class HotkeyRelay;
 class QShortcut;
 class QWidget;
@@ -59,6 +60,8 @@ public:
     // Hides the drop-down and unlatches the more-functions button.
     void CloseMoreMenu();
     void OpenMoreMenu();
+    // The game page's zoom: keys, wheel and the drop-down's rows.
+    GameViewZoom* Zoom() const { return m_pZoom; }
     // The pointer moved over the title strip, at `pos` in the window.
     void PointerMovedOverStrip(const QPoint& pos);
     // The exit question; 是 removes the tray icon and ends the client. True on 是.
@@ -102,6 +105,7 @@ private:
     CTouchButton* m_pMoreButton;
     const GamePlacement* m_pPlacement;
     GameTray* m_trayIcon = nullptr;
+    GameViewZoom* m_pZoom = nullptr;
     CMenuMoreSetDlg* m_pMoreMenu = nullptr;
     CMenbanDlg* m_pOverlay = nullptr;
     CacheCleaner* m_pCacheCleaner = nullptr;

@@ -4,7 +4,6 @@
 #include "platform/PrivateFolder.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -13,11 +12,6 @@ Q_LOGGING_CATEGORY(lcRelay, "velquin.relay", QtWarningMsg)
 namespace {
 // A leader that stayed this long was a real one: the next try comes quickly.
 constexpr qint64 kSteadyMs = 3000;
-
-qint64 Now()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 } // namespace
 
 HotkeyRelay::HotkeyRelay(QObject* parent) : QObject(parent)
@@ -159,14 +153,14 @@ void HotkeyRelay::OnLeaderConnected()
         return;
     }
     m_leaderChecked = true;
-    m_connectedAt = Now();
+    m_connected.start();
     m_retry.stop();
     OnLeaderData();
 }
 
 void HotkeyRelay::OnLeaderLost()
 {
-    const bool steady = m_leaderChecked && Now() - m_connectedAt >= kSteadyMs;
+    const bool steady = m_leaderChecked && m_connected.elapsed() >= kSteadyMs;
     m_leader->disconnect(this);
     m_leader->deleteLater();
     m_leader = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -69,7 +70,7 @@ private:
     QLocalServer* m_server = nullptr;
     QLocalSocket* m_leader = nullptr;
     bool m_leaderChecked = false;
-    qint64 m_connectedAt = 0;
+    QElapsedTimer m_connected;
     QList<QPointer<QLocalSocket>> m_followers;
     QTimer m_retry;
     int m_pauseMs = kFirstPauseMs;

@@ -292,10 +292,10 @@ void PortalHotkeys::OnResponse(const QDBusMessage& message)
     }
     if (m_step == Step::CreatingSession) {
         const QVariant handle = results.value(QStringLiteral("session_handle"));
-        m_session =
-            handle.canConvert<QDBusObjectPath>() && handle.userType() == qMetaTypeId<QDBusObjectPath>()
-                ? handle.value<QDBusObjectPath>().path()
-                : handle.toString();
+        // A string in the documented interface; some portals send an object path.
+        m_session = handle.userType() == qMetaTypeId<QDBusObjectPath>()
+                        ? handle.value<QDBusObjectPath>().path()
+                        : handle.toString();
         if (m_session.isEmpty()) {
             Fail(QStringLiteral("created a session without a handle"));
             return;

@@ -167,7 +167,7 @@ TEST_F(CaptureFromGameWnd, HotkeyOpensOneOverlayAtATime)
     EXPECT_TRUE(AcceptsNextOverlay(pressKey));
 }
 
-TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusLastRowAndOpensTheOverlay)
+TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusFourthRowAndOpensTheOverlay)
 {
     CMenuMoreSetDlg& menu = MoreMenu(*m_wnd);
     CTouchButton& capture = *Button(menu, "btnCapture");
@@ -175,11 +175,11 @@ TEST_F(CaptureFromGameWnd, CaptureEntryIsTheMenusLastRowAndOpensTheOverlay)
     // Below the settings entry, the menu's fourth row.
     EXPECT_EQ(capture.geometry(), QRect(1, 73, 80, 24));
     EXPECT_EQ(Button(menu, "btnSettings")->geometry().bottom() + 1, 73);
-    EXPECT_EQ(menu.MenuHeight(), 97);
+    EXPECT_EQ(menu.MenuHeight(), 97 + CMenuMoreSetDlg::kZoomRowsHeight) << "the zoom's rows below";
 
     Commands(*m_wnd).OpenMoreMenu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, kWaitMs));
-    EXPECT_EQ(menu.size(), QSize(82, 97));
+    EXPECT_EQ(menu.size(), QSize(82, 97 + CMenuMoreSetDlg::kZoomRowsHeight));
     bool opened = false;
     auto answer = WhenShown<CShowSreenDlg>([&](CShowSreenDlg* overlay) {
         opened = true;
@@ -203,5 +203,5 @@ TEST_F(CaptureFromGameWnd, NoEntryWithTheSwitchOff)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
     CMenuMoreSetDlg& menu = MoreMenu(*m_wnd);
     EXPECT_FALSE(Button(menu, "btnCapture")->isVisibleTo(&menu));
-    EXPECT_EQ(menu.MenuHeight(), CMenuMoreSetDlg::kBaseHeight);
+    EXPECT_EQ(menu.MenuHeight(), CMenuMoreSetDlg::kBaseHeight + CMenuMoreSetDlg::kZoomRowsHeight);
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace GameTestSupport;
@@ -186,17 +188,67 @@ TEST_F(GameCommandsTest, RefreshByF5FromInsideThePageAndByTheButton)
     Button(Wnd(), "btnMore")->m_bLatchedPressed = true;
 
     const int before = s_platform->CountRequests(QStringLiteral("GET /sv/game.php"));
+    // A mark that only the page before the reload carries.
+    EvalJs(View(Wnd()).page(), QStringLiteral("window.__beforeReload = true"));
     ASSERT_TRUE(DesktopInput::Key(QStringLiteral("F5")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return s_platform->CountRequests(QStringLiteral("GET /sv/game.php")) == before + 1; },
         kPageTimeoutMs));
     EXPECT_FALSE(MoreButtonLatched(Wnd())) << "F5 closes the drop-down";
 
-    ASSERT_TRUE(WaitForGame());
+    // The reloaded page, not the old one while the new one is still on its way:
+    // a second reload during the first would be folded into it.
+    ASSERT_TRUE(WaitForScript(
+        View(Wnd()).page(),
+        QStringLiteral("typeof __beforeReload === 'undefined' && typeof __events === 'object'")));
     QTest::mouseClick(Button(Wnd(), "btnRefresh"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return s_platform->CountRequests(QStringLiteral("GET /sv/game.php")) == before + 2; },
         kPageTimeoutMs));
+}
+
+// The zoom's rows act on the game page and leave the drop-down open; the row
+// above them says the zoom, their tips the keys.
+TEST_F(GameCommandsTest, DropDownZoomRowsShowTheZoomAndTheKeys)
+{
+    Open();
+    CMenuMoreSetDlg& menu = MoreMenu(Wnd());
+    const CMyHtmlView& view = View(Wnd());
+    const auto shown = [&] { return Part<QLabel>(menu, "zoomShown").text(); };
+    EXPECT_EQ(shown(), QStringLiteral("缩放 100%"));
+    Commands(Wnd()).OpenMoreMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+    struct Row
+    {
+        const char* button;
+        const char* key;
+        double factor;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"btnZoomIn", "Ctrl+=", 1.1, "缩放 110%"},
+        {"btnZoomIn", "Ctrl+=", 1.25, "缩放 125%"},
+        {"btnZoomOut", "Ctrl+-", 1.1, "缩放 110%"},
+        {"btnActualSize", "Ctrl+0", 1.0, "缩放 100%"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        CTouchButton* button = Button(menu, row.button);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->toolTip().contains(QLatin1String(row.key))) << button->toolTip().toStdString();
+        button->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(view.zoomFactor() - row.factor) < 1e-3; }))
+            << view.zoomFactor();
+        EXPECT_EQ(shown(), QString::fromUtf8(row.shown));
+        EXPECT_TRUE(menu.isVisible());
+    }
+    // The demo game fills its window: nothing to fit, it stays at 100 %.
+    Button(menu, "btnFit")->click();
+    EXPECT_EQ(shown(), QStringLiteral("适应 100%"));
+    EXPECT_TRUE(Button(menu, "btnFit")->m_bLatchedPressed);
+    Button(menu, "btnZoomIn")->click();
+    EXPECT_FALSE(Button(menu, "btnFit")->m_bLatchedPressed);
 }
 
 TEST_F(GameCommandsTest, DropDownOpensUnderTheMoreButtonAndHidesOnEachTrigger)
@@ -207,7 +259,8 @@ TEST_F(GameCommandsTest, DropDownOpensUnderTheMoreButtonAndHidesOnEachTrigger)
     EXPECT_FALSE(menu->isVisible());
 
     const QRect button(more->mapToGlobal(QPoint()), more->size());
-    const QRect expected(button.center().x() + 1 - 53, button.y() + button.height() - 3, 82, 49);
+    const QRect expected(button.center().x() + 1 - 53, button.y() + button.height() - 3, 82,
+                         49 + CMenuMoreSetDlg::kZoomRowsHeight);
     auto open = [&] {
         QTest::mouseClick(more, Qt::LeftButton);
         return QTest::qWaitForWindowExposed(menu);

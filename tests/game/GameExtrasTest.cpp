@@ -159,8 +159,9 @@ TEST_F(GameExtrasTest, ServerButtonAndSettingsRowAreThere)
     CMenuMoreSetDlg& menu = MoreMenu(wnd);
     Button(wnd, "btnMore")->click();
     ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
-    // The settings entry is the third row, the capture entry the fourth: 24 pixels each.
-    EXPECT_EQ(menu.size(), QSize(82, 97));
+    // The settings entry is the third row, the capture entry the fourth: 24
+    // pixels each; the zoom's rows follow.
+    EXPECT_EQ(menu.size(), QSize(82, 97 + CMenuMoreSetDlg::kZoomRowsHeight));
     EXPECT_TRUE(Button(menu, "btnSettings")->isVisible());
     EXPECT_TRUE(Button(menu, "btnCapture")->isVisible());
     EXPECT_EQ(Button(menu, "btnSettings")->geometry(), QRect(1, 49, 80, 24));

@@ -11,8 +11,10 @@
 #include <QResource>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace GameTestSupport;
@@ -324,6 +326,49 @@ TEST_F(GameWndTest, LeftPressIntoThePageClosesTheDropDownAndReachesThePage)
     EXPECT_FALSE(menu.isVisible());
     EXPECT_FALSE(MoreButtonLatched(Wnd()));
     EXPECT_TRUE(WaitForScript(view.page(), QStringLiteral("__events.mousedown[0] === 1")));
+}
+
+// The zoom keys and Ctrl+wheel zoom the page, unless the page cancels them for
+// a use of its own (a map that zooms itself).
+TEST_F(GameWndTest, ZoomKeysAndWheelStayThePagesWhereItCancelsThem)
+{
+    CMyHtmlView& view = View(Wnd());
+    ASSERT_TRUE(WaitForGame());
+    QWidget* input = PageInputWidget(view);
+    ASSERT_NE(input, nullptr);
+    const QPoint inPage(400, 300);
+    QTest::mouseClick(input, Qt::LeftButton, {}, inPage);
+    const auto key = [&](Qt::Key k) { QTest::keyClick(input, k, Qt::ControlModifier); };
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(inPage, input->mapToGlobal(QPointF(inPage)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &event);
+    };
+    const auto zoomIs = [&](double factor) {
+        return QTest::qWaitFor([&] { return std::abs(view.zoomFactor() - factor) < 1e-3; }, kPageTimeoutMs);
+    };
+
+    key(Qt::Key_Equal);
+    EXPECT_TRUE(zoomIs(1.1)) << view.zoomFactor();
+    wheel(120);
+    EXPECT_TRUE(zoomIs(1.25)) << view.zoomFactor();
+    key(Qt::Key_0);
+    EXPECT_TRUE(zoomIs(1.0)) << view.zoomFactor();
+
+    EvalJs(view.page(),
+           QStringLiteral("window.__ownZoom = 0;"
+                          "addEventListener('wheel', function (e) {"
+                          "  if (e.ctrlKey) { e.preventDefault(); __ownZoom++; } }, {passive: false});"
+                          "addEventListener('keydown', function (e) {"
+                          "  if (e.ctrlKey && e.key === '=') { e.preventDefault(); __ownZoom++; } });"));
+    key(Qt::Key_Equal);
+    wheel(120);
+    ASSERT_TRUE(WaitForScript(view.page(), QStringLiteral("__ownZoom === 2")));
+    // A key the page lets pass still zooms, from 100 %.
+    key(Qt::Key_Minus);
+    EXPECT_TRUE(zoomIs(0.9)) << view.zoomFactor();
+    QTest::qWait(300);
+    EXPECT_NEAR(view.zoomFactor(), 0.9, 1e-3) << "a cancelled Ctrl+wheel zoomed late";
 }
 
 // 是 is the answer Enter gives; it ends the program with 0.

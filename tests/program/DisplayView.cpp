@@ -105,9 +105,15 @@ QList<xcb_window_t> DisplayView::Descendants(xcb_window_t window)
 QList<xcb_window_t> DisplayView::TopLevels()
 {
     QList<xcb_window_t> windows = Children(m_root);
-    for (quint32 managed : Numbers(m_root, "_NET_CLIENT_LIST")) {
-        if (!windows.contains(managed))
-            windows << managed;
+    const QList<quint32> managed = Numbers(m_root, "_NET_CLIENT_LIST");
+    for (quint32 window : managed) {
+        if (!windows.contains(window))
+            windows << window;
+    }
+    // A window manager that lists no clients (weston's) keeps each in a frame of its own.
+    if (managed.isEmpty() && !Numbers(m_root, "_NET_SUPPORTING_WM_CHECK").isEmpty()) {
+        for (xcb_window_t frame : Children(m_root))
+            windows << Children(frame);
     }
     return windows;
 }

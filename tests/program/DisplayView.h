@@ -28,7 +28,8 @@ public:
     QRect ScreenRect() const { return m_screen; }
 
     // The root's children and the windows the window manager manages
-    // (_NET_CLIENT_LIST), which it keeps inside frames of its own.
+    // (_NET_CLIENT_LIST, or the frames' children where it lists none), which
+    // it keeps inside frames of its own.
     QList<xcb_window_t> TopLevels();
     QList<xcb_window_t> Children(xcb_window_t window);
     QList<xcb_window_t> Descendants(xcb_window_t window);

@@ -74,6 +74,20 @@ void PlayerSession::StartDesktop(PrivateDesktop::Kind kind)
     ASSERT_TRUE(s_platform->Start()) << "the demo platform did not start";
 }
 
+bool PlayerSession::TryStartDesktop(PrivateDesktop::Kind kind, QString* error)
+{
+    auto desktop = std::make_unique<PrivateDesktop>(kind);
+    if (!desktop->Start(error))
+        return false;
+    s_desktop = desktop.release();
+    s_platform = new DemoPlatform;
+    if (!s_platform->Start()) {
+        *error = QStringLiteral("the demo platform did not start");
+        return false;
+    }
+    return true;
+}
+
 void PlayerSession::StopDesktop()
 {
     delete s_platform;
@@ -144,7 +158,15 @@ xcb_window_t PlayerSession::WaitForLoginWindow()
 
 void PlayerSession::LogIn()
 {
+    xcb_window_t login = 0;
+    ASSERT_NO_FATAL_FAILURE(ClickLogIn(&login));
+    ASSERT_NO_FATAL_FAILURE(WaitForGameWindow(login));
+}
+
+void PlayerSession::ClickLogIn(xcb_window_t* loginWindow)
+{
     const xcb_window_t login = WaitForLoginWindow();
+    *loginWindow = login;
     ASSERT_NE(login, 0u) << "no visible login window of 640 x 414\n" << Describe();
     // The page shows once it has loaded; click until the login goes through.
     const QDeadlineTimer deadline(kStartTimeoutMs);
@@ -160,7 +182,6 @@ void PlayerSession::LogIn()
             Desktop().Click(place.topLeft() + kLoginButton);
         WaitFor(requested, kLoginClickIntervalMs);
     }
-    ASSERT_NO_FATAL_FAILURE(WaitForGameWindow(login));
 }
 
 void PlayerSession::WaitForGameWindow(xcb_window_t login, Of of)

@@ -58,6 +58,9 @@ public:
 protected:
     // For SetUpTestSuite/TearDownTestSuite of a suite.
     static void StartDesktop(PrivateDesktop::Kind kind);
+    // As StartDesktop, for a desktop that this machine may lack: false with
+    // `error` set when it did not come up.
+    static bool TryStartDesktop(PrivateDesktop::Kind kind, QString* error);
     static void StopDesktop();
     // A demo platform started afresh with `arguments` in place of the suite's.
     static void RestartPlatform(const QStringList& arguments);
@@ -79,6 +82,8 @@ protected:
     // Clicks the login page's 登录 until the game page is asked for, then
     // waits for the game window over the work area with its title strip.
     void LogIn();
+    // Only the clicks, until the game page is asked for; `login` is the login window.
+    void ClickLogIn(xcb_window_t* login);
     // Whose game window: the started client's, or any program's of the
     // client's window class (a new version that a hand-over started).
     enum class Of

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -94,6 +95,43 @@ bool PrivateDesktop::StartServer(QString* error)
     return true;
 }
 
+// weston starts XWayland for its X clients and says on which display once
+// it listens there; the headless backend needs no screen of the test's.
+bool PrivateDesktop::StartWeston(QString* error)
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(QLatin1String(name));
+    m_server.setProcessEnvironment(environment);
+    m_server.setChildProcessModifier(DieWithParent);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start(QStringLiteral("weston"),
+                   {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--xwayland"),
+                    QStringLiteral("--socket=velquin-test"), QStringLiteral("--width=1280"),
+                    QStringLiteral("--height=800"), QStringLiteral("--idle-time=0")});
+    if (!m_server.waitForStarted(kToolTimeoutMs)) {
+        *error = QStringLiteral("weston is not installed");
+        return false;
+    }
+    QByteArray log;
+    const QRegularExpression listening(QStringLiteral("listening on display (:\\d+)"));
+    const QDeadlineTimer deadline(kReadyTimeoutMs);
+    while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
+        m_server.waitForReadyRead(200);
+        log += m_server.readAll();
+        const QRegularExpressionMatch match = listening.match(QString::fromLocal8Bit(log));
+        if (match.hasMatch()) {
+            m_display = match.captured(1);
+            return true;
+        }
+    }
+    *error = QStringLiteral("weston did not start XWayland: %1").arg(QString::fromLocal8Bit(log.right(2000)));
+    return false;
+}
+
 bool PrivateDesktop::StartDesktopProgram(QProcess& process, const QString& program,
                                          const QStringList& arguments)
 {
@@ -107,10 +145,13 @@ bool PrivateDesktop::StartDesktopProgram(QProcess& process, const QString& progr
 
 bool PrivateDesktop::Start(QString* error)
 {
+    if (m_kind == Kind::Weston)
+        return StartWeston(error);
     if (!StartServer(error))
         return false;
     switch (m_kind) {
     case Kind::ServerOnly:
+    case Kind::Weston:
         return true;
     case Kind::Trayer:
         // In the middle of the top edge, so that a menu opened left of the icon has room.

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ public:
         ServerOnly, // nothing but the X server
         Trayer,     // no window manager; trayer at the top centre as tray host
         Openbox,    // openbox with a tint2 panel (taskbar, tray, clock) at the bottom
+        // A Wayland compositor (weston, headless) whose XWayland is the X
+        // server, with weston's own X window manager.
+        Weston,
     };
 
     explicit PrivateDesktop(Kind kind);
@@ -72,6 +76,7 @@ public:
 
 private:
     bool StartServer(QString* error);
+    bool StartWeston(QString* error);
     bool StartDesktopProgram(QProcess& process, const QString& program, const QStringList& arguments);
     void StopProcess(QProcess& process);
 
@@ -81,4 +86,6 @@ private:
     QProcess m_windowManager;
     QProcess m_panel;
     std::unique_ptr<DisplayView> m_view;
+    // The compositor's XDG_RUNTIME_DIR, where its socket lies.
+    std::unique_ptr<QTemporaryDir> m_runtime;
 };

@@ -83,6 +83,60 @@ TEST_F(ProgramBackgroundTest, HiddenOrMinimisedTheGameKeepsItsPace)
     ASSERT_NO_FATAL_FAILURE(ExpectShownAgain("F10 on the minimised window", where));
 }
 
+// A player's own engine flags with an unclosed quote do not swallow the
+// client's: hidden, the game still keeps its pace.
+TEST_F(ProgramBackgroundTest, APlayersUnclosedQuoteLeavesTheHiddenGameItsPace)
+{
+    constexpr int kHiddenMs = 5000;
+    ClientProcess::Options options;
+    options.chromiumFlags = QStringLiteral("--disable-gpu --user-agent=\"Solvane");
+    ASSERT_NO_FATAL_FAILURE(PlayGame(options));
+    ASSERT_TRUE(Desktop().Key(QStringLiteral("F10")));
+    ASSERT_NO_FATAL_FAILURE(ExpectHiddenAndRunning("F10"));
+    EXPECT_GE(BeatsDuring(kHiddenMs), kHiddenMs / kBeatMs * 8 / 10) << "beats in 5 s hidden by F10";
+}
+
+// A second client that the player minimised stays in the taskbar while F10
+// hides and shows the first.
+TEST_F(ProgramBackgroundTest, AMinimisedSecondClientStaysMinimisedThroughTheBossKey)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayGame());
+    const xcb_window_t first = GameWindow();
+    const QString secondTitle = kSecondTitle;
+    ClientProcess other;
+    other.ShareHome(Client());
+    ASSERT_TRUE(other.Start(Desktop().Display(), Platform().BaseUrl()));
+    xcb_window_t second = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            second = FindVisibleWindow([&](xcb_window_t w) {
+                         return View().Name(w) == secondTitle && View().Geometry(w) == View().WorkArea();
+                     }).value_or(0);
+            if (second)
+                return true;
+            // 登录 on its login window.
+            if (const auto login = FindVisibleWindow([&](xcb_window_t w) {
+                    return View().Name(w) == secondTitle && View().Geometry(w).size() == kLoginSize;
+                }))
+                Desktop().Click(View().Geometry(*login).topLeft() + QPoint(16 + 462, 18 + 242));
+            return false;
+        },
+        kStartTimeoutMs))
+        << other.OutputTail().toStdString();
+
+    // Both stand over the work area, the second on top: its minimise button.
+    ASSERT_TRUE(Desktop().Click(TitleButtonCentre(TitleButton::Minimise)));
+    const auto secondMinimised = [&] { return View().WmState(second) == 3u && !View().IsViewable(second); };
+    ASSERT_TRUE(WaitFor(secondMinimised)) << "the second client is not minimised\n" << Describe();
+    ASSERT_TRUE(Desktop().Key(QStringLiteral("F10")));
+    ASSERT_TRUE(WaitFor([&] { return !View().IsViewable(first); })) << Describe();
+    ASSERT_TRUE(Desktop().Key(QStringLiteral("F10")));
+    ASSERT_TRUE(WaitFor([&] { return View().IsViewable(first); })) << Describe();
+    EXPECT_FALSE(WaitFor([&] { return !secondMinimised(); }, 1500))
+        << "F10 brought back the minimised client";
+    EXPECT_TRUE(other.IsRunning());
+}
+
 TEST_F(ProgramBackgroundTest, TheBossKeySilencesTheGameAndMinimisingDoesNot)
 {
     PrivateSoundServer sound;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,26 @@ private:
     pid_t m_child = -1;
     int m_counts = -1;
 };
+
+// The part of the relay socket's name that stands for the client's data folder.
+QString RelayDigest(const ClientProcess& client)
+{
+    const QByteArray folder = QFile::encodeName(client.DataHome() + QStringLiteral("/VELT/"));
+    return QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// What the process holds in memory, in KiB; -1 when it is gone.
+qint64 ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
 
 // Another program holding a key on the X server, as a player's other tools do.
 class KeyHolder
@@ -431,11 +452,7 @@ TEST_F(ProgramClientsTest, AnotherUsersSocketsAreNeitherFollowedNorObeyed)
     ClientProcess& first = PrepareClient();
     ASSERT_TRUE(first.MakeHome());
     // Anyone can work the names out: the user's number and the data folder's digest.
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(first.DataHome() + QStringLiteral("/VELT/")),
-                                 QCryptographicHash::Sha256)
-            .toHex()
-            .left(16));
+    const QString digest = RelayDigest(first);
     PlantedSockets planted(
         {shared.path() + QStringLiteral("/velquin-hotkeys-%1-%2").arg(kPlayer).arg(digest),
          shared.path() + QStringLiteral("/velquin-%1/velquin-hotkeys-%2").arg(kPlayer).arg(digest)});
@@ -489,6 +506,49 @@ TEST_F(ProgramClientsTest, TheBossKeyIsTakenOnceAnotherProgramLetsItGo)
     });
     EXPECT_TRUE(hidden) << Describe();
     EXPECT_LT(clock.elapsed(), 5000) << "F10 was taken only after " << clock.elapsed() << " ms";
+}
+
+// A program of the player's own writes without end into the leading
+// client's relay socket: it is cut off, the client's memory stays flat, and
+// F10 still works.
+TEST_F(ProgramClientsTest, AFollowerThatFloodsTheLeaderIsCutOff)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+    const QByteArray name = QFile::encodeName(Client().Home() + QStringLiteral("/.runtime/velquin-hotkeys-") +
+                                              RelayDigest(Client()));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(QFile::decodeName(name)); })) << name.toStdString();
+    const qint64 before = ResidentKiB(Client().Pid());
+
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    constexpr qint64 kFlood = qint64(256) << 20;
+    const QByteArray chunk(1 << 16, 'x');
+    qint64 sent = 0;
+    bool cutOff = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!cutOff && sent < kFlood && clock.elapsed() < kTimeoutMs) {
+        const ssize_t n = ::send(socket, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (errno == EAGAIN) {
+            pollfd wait = {socket, POLLOUT, 0};
+            ::poll(&wait, 1, 100);
+        } else {
+            cutOff = true;
+        }
+    }
+    ::close(socket);
+    EXPECT_TRUE(cutOff) << "still connected after " << sent << " bytes";
+    const qint64 after = ResidentKiB(Client().Pid());
+    EXPECT_LT(after - before, 64 * 1024)
+        << "the client grew from " << before << " KiB to " << after << " KiB";
+
+    Desktop().Key(QStringLiteral("F10"));
+    EXPECT_TRUE(WaitFor([&] { return !GameViewable(); })) << Describe();
 }
 
 // A client opens its game window as the player left it: restored, not maximised.

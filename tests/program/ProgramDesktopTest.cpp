@@ -23,7 +23,7 @@ TEST_F(ProgramDesktopTest, LoginWindowAndExitQuestionAreCentred)
     ASSERT_NO_FATAL_FAILURE(StartClient());
     const xcb_window_t login = WaitForLoginWindow();
     ASSERT_NE(login, 0u) << Describe();
-    EXPECT_TRUE(WaitFor([&] { return OffCentre(login, workArea) <= 2; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return OffCentre(login, workArea) <= 2; }))
         << "login window at " << Where(login) << ", work area " << workArea.width() << "x"
         << workArea.height();
 
@@ -32,7 +32,7 @@ TEST_F(ProgramDesktopTest, LoginWindowAndExitQuestionAreCentred)
     const xcb_window_t box = WaitForExitQuestion();
     ASSERT_NE(box, 0u) << "no exit question\n" << Describe();
     const QRect game = View().OuterGeometry(GameWindow());
-    EXPECT_TRUE(WaitFor([&] { return OffCentre(box, game) <= 2; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return OffCentre(box, game) <= 2; }))
         << "question at " << Where(box) << " (frame included), game window " << Where(GameWindow());
     ASSERT_NO_FATAL_FAILURE(AnswerQuestion(box, Answer::No));
     EXPECT_TRUE(StaysRunning()) << Client().HowItEnded().toStdString();

@@ -87,10 +87,12 @@ TEST_F(ProgramWaylandTest, TheBossKeyComesThroughThePortal)
     EXPECT_TRUE(WaitFor([&] { return GameViewable() && StripShown(); })) << Said();
 }
 
+// The tray of such a desktop as well: the second client's item says which client it is.
 TEST_F(ProgramWaylandTest, OnePortalKeyHidesAndShowsEveryClient)
 {
     ClientProcess::Options options;
-    ASSERT_NO_FATAL_FAILURE(StartServices({QStringLiteral("--portal"), QStringLiteral("ok")}, &options));
+    ASSERT_NO_FATAL_FAILURE(StartServices(
+        {QStringLiteral("--portal"), QStringLiteral("ok"), QStringLiteral("--watcher")}, &options));
     ASSERT_NO_FATAL_FAILURE(StartAndLogIn(options));
     const xcb_window_t first = GameWindow();
     ASSERT_FALSE(WaitForBinding().isEmpty()) << Said();
@@ -110,6 +112,10 @@ TEST_F(ProgramWaylandTest, OnePortalKeyHidesAndShowsEveryClient)
         },
         kStartTimeoutMs))
         << other.OutputTail().toStdString();
+    ASSERT_FALSE(Services().WaitForLine(QStringLiteral("Item "), kTimeoutMs).isEmpty()) << Said();
+    ASSERT_FALSE(Services().WaitForLine(QStringLiteral("Item "), kTimeoutMs).isEmpty()) << Said();
+    ASSERT_TRUE(Services().Do(QStringLiteral("tooltip"), kTimeoutMs)) << Said();
+    EXPECT_TRUE(Services().Lines().contains(QStringLiteral("ToolTip ") + kSecondTitle)) << Said();
 
     ASSERT_TRUE(Services().Do(QStringLiteral("activate screentoggle"), kTimeoutMs));
     EXPECT_TRUE(WaitFor([&] { return !View().IsViewable(first) && !View().IsViewable(second); })) << Said();

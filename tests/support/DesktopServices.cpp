@@ -4,9 +4,18 @@
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 constexpr int kStartMs = 10000;
+
+// Gone with the test program, should it die without cleaning up.
+void DieWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
+} // namespace
 
 DesktopServices::DesktopServices() = default;
 
@@ -22,6 +31,7 @@ DesktopServices::~DesktopServices()
 
 bool DesktopServices::Start(const QStringList& arguments, QString* error)
 {
+    m_bus.setChildProcessModifier(DieWithParent);
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                  QStringLiteral("--print-address")});
@@ -40,6 +50,7 @@ bool DesktopServices::Start(const QStringList& arguments, QString* error)
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     m_services.setProcessEnvironment(environment);
     m_services.setProcessChannelMode(QProcess::MergedChannels);
+    m_services.setChildProcessModifier(DieWithParent);
     // Debian's own Python, which has the python3-dbus and python3-gi modules.
     m_services.start(QStringLiteral("/usr/bin/python3"),
                      QStringList{QStringLiteral(VELQUIN_SOURCE_DIR "/tests/support/desktop_services.py")} +

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Stand-ins for the desktop's session-bus services, for the program tests.
+"""Stand-ins for the desktop's session-bus services, for the tests.
 
   desktop_services.py [--portal MODE] [--watcher]
 

@@ -154,6 +154,54 @@ const char* const kMusicScript = R"HTML(<script>
   addEventListener('keydown', start, true);
 })();
 </script>)HTML";
+
+// The colours the tests look for: page ground, stage, target.
+const char* const kStagePage = R"HTML(<canvas id="stage"></canvas>
+<script>
+'use strict';
+var stage = document.getElementById('stage'), ctx = stage.getContext('2d');
+var W = 960, H = 600, TARGET = {x: 430, y: 250, w: 100, h: 100};
+function resize() {
+  var dpr = window.devicePixelRatio || 1;
+  stage.width = Math.round(W * dpr); stage.height = Math.round(H * dpr);
+  ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+}
+addEventListener('resize', resize);
+resize();
+stage.addEventListener('click', function (e) {
+  var x = Math.round(e.offsetX), y = Math.round(e.offsetY);
+  var hit = x >= TARGET.x && x < TARGET.x + TARGET.w && y >= TARGET.y && y < TARGET.y + TARGET.h;
+  fetch('/sv/' + (hit ? 'hit' : 'miss') + '?x=' + x + '&y=' + y, {cache: 'no-store'});
+});
+var frames = 0, second = performance.now();
+function frame(now) {
+  ctx.fillStyle = '#1d3c8c'; ctx.fillRect(0, 0, W, H);
+  // Something that moves in every frame, away from the target's row and column.
+  for (var i = 0; i < 40; i++) {
+    var x = (now / 4 + i * 97) % W, y = 470 + 40 * Math.sin(now / 300 + i);
+    ctx.fillStyle = 'hsl(' + (i * 9) + ',70%,60%)';
+    ctx.beginPath(); ctx.arc(x, y, 14, 0, Math.PI * 2); ctx.fill();
+  }
+  ctx.fillStyle = '#ff00ff'; ctx.fillRect(TARGET.x, TARGET.y, TARGET.w, TARGET.h);
+  frames++;
+  if (now - second >= 1000) {
+    fetch('/sv/frames?n=' + frames, {cache: 'no-store'});
+    frames = 0; second = now;
+  }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script>)HTML";
+
+std::string StagePage(const GameOptions& options)
+{
+    return Document("Solvane", R"HTML(
+html,body{width:100vw;height:100vh;overflow:hidden;background:#103010}
+body{display:flex;align-items:center;justify-content:center;user-select:none}
+#stage{flex:none;display:block;width:960px;height:600px}
+)HTML",
+                    kStagePage + HeartbeatScript(options.heartbeatMs) + (options.music ? kMusicScript : ""));
+}
 } // namespace
 
 std::string SpriteScenePage(int sprites)
@@ -220,6 +268,8 @@ requestAnimationFrame(frame);
 
 std::string GamePage(const GameOptions& options)
 {
+    if (options.stage)
+        return StagePage(options);
     if (options.sprites > 0)
         return SpriteScenePage(options.sprites);
     return Document("Solvane", R"HTML(

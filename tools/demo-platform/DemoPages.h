@@ -21,6 +21,12 @@ struct GameOptions
     // (960 x 600, plain canvas 2D) in place of the game, its frame count
     // reported each second as "/sv/fps?frames=<count>&t=<page time in ms>".
     int sprites = 0;
+    // In place of the game, a fixed 960 x 600 stage as browser games of this
+    // kind draw, centred in the page: a canvas with a 100 x 100 target in its
+    // middle. A click on the target asks for "/sv/hit?x=<x>&y=<y>" (stage CSS
+    // pixels), elsewhere on the stage for "/sv/miss?...". Each second it asks
+    // for "/sv/frames?n=<frames drawn in that second>".
+    bool stage = false;
 };
 // The playable game behind the game address, or the sprite scene.
 std::string GamePage(const GameOptions& options = {});

@@ -159,6 +159,10 @@ void DemoServer::AddPages()
     // Where the game page tells its size at start and load; the log line is the record.
     m_server.Get("/sv/size",
                  [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    // Where the stage's hits, misses and frame counts go; the log lines are the record.
+    for (const char* path : {"/sv/hit", "/sv/miss", "/sv/frames"})
+        m_server.Get(path,
+                     [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     // Where the game page's heartbeat goes; the log line is the record.
     m_server.Get("/sv/beat",
                  [](const httplib::Request&, httplib::Response& response) { response.status = 204; });

@@ -1,6 +1,6 @@
 // velt-demo-platform: a local stand-in for the VELT web and interface servers.
 //
-//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--sprites N]
+//   velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--sprites N] [--stage]
 //                      [--update-dir DIR [--update-version V] [--update-rate KIB]]
 //
 // With --update-dir the version interface offers DIR/velquin (signed by
@@ -14,7 +14,9 @@
 // asks for /sv/size?at=<start|load>&w=<innerWidth>&h=<innerHeight> when its
 // script starts and at its load event. With --sprites the game address shows a
 // canvas scene of N moving sprites (960 x 600) instead, which asks for
-// /sv/fps?frames=<count>&t=<page ms> each second.
+// /sv/fps?frames=<count>&t=<page ms> each second. With --stage the game is a
+// fixed 960 x 600 stage with a target in its middle that reports hits as
+// /sv/hit?x=<x>&y=<y> and the frames drawn each second as /sv/frames?n=<n>.
 // Listens on 127.0.0.1 only (port 0, the default, picks a free one), prints
 // "listening on http://127.0.0.1:<port>" on stdout once it accepts connections,
 // and logs every answered request as "<method> <path?query> <status>" on stderr.
@@ -40,11 +42,11 @@ bool ParsePort(const char* text, int& port)
 
 int Usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] [--sprites N]\n"
-        "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
-        "       (N = 0 picks a free port)\n");
+    std::fprintf(stderr,
+                 "usage: velt-demo-platform [--port N] [--auto-login S] [--heartbeat MS] [--music] "
+                 "[--sprites N] [--stage]\n"
+                 "                          [--update-dir DIR [--update-version V] [--update-rate KIB]]\n"
+                 "       (N = 0 picks a free port)\n");
     return 2;
 }
 } // namespace
@@ -78,6 +80,8 @@ int main(int argc, char* argv[])
             ++i;
         else if (std::strcmp(argv[i], "--music") == 0)
             game.music = true;
+        else if (std::strcmp(argv[i], "--stage") == 0)
+            game.stage = true;
         else
             return Usage();
     }

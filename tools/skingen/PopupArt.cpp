@@ -95,6 +95,13 @@ void AddPopupPictures(QList<SkinPicture>& out)
     // The screen capture entry, a row that a deployment may add.
     out.append({PngPath(296), MenuItem(79, 24, QStringLiteral("屏幕截图"), false)});
     out.append({PngPath(297), MenuItem(79, 24, QStringLiteral("屏幕截图"), true)});
+    // The game's zoom rows.
+    const QString zoomWords[] = {QStringLiteral("放大"), QStringLiteral("缩小"), QStringLiteral("实际大小"),
+                                 QStringLiteral("适应窗口")};
+    for (int i = 0; i < 4; ++i) {
+        out.append({PngPath(298 + 2 * i), MenuItem(79, 24, zoomWords[i], false)});
+        out.append({PngPath(299 + 2 * i), MenuItem(79, 24, zoomWords[i], true)});
+    }
     out.append({PngPath(275), ShadePixel()});
     for (int frame = 0; frame < 4; ++frame)
         out.append({PngPath(276 + frame), SpinnerFrame(frame)});

@@ -10,7 +10,8 @@ set(_skin_png_ids
     242 243 244 245 246 247
     275 276 277 278 279
     290 291 292 294 295
-    296 297)
+    296 297
+    298 299 300 301 302 303 304 305)
 set(_skin_bmp_ids 129 155 156 157 258 280)
 # The application icon: icon/273.png is 256 pixels, icon/273-<size>.png the smaller sizes.
 set(VELQUIN_ICON_SIZES 16 24 32 48 64 128)
