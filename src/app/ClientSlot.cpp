@@ -84,7 +84,17 @@ QString ZoomKey()
     return QStringLiteral("zoom%1").arg(Number());
 }
 
+QString Titled(const QString& title)
+{
+    return Number() == 1 ? title : QStringLiteral("(%1) %2").arg(Number()).arg(title);
+}
+
 QString WindowTitle()
+{
+    return Titled(Texts::Text(Texts::ProductTitle));
+}
+
+QString ClientName()
 {
     const QString product = Texts::Text(Texts::ProductTitle);
     return Number() == 1 ? product : QStringLiteral("%1 (%2)").arg(product).arg(Number());

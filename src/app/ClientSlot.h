@@ -25,7 +25,11 @@ QString CacheName();
 inline constexpr char kWindowSection[] = "Window";
 QString PlacementKey();
 QString ZoomKey();
-// The windows' title: the product's, with " (2)" and so on from slot 2, so
-// that a player tells the clients apart on the taskbar.
+// `title` as this client's windows carry it: from slot 2 on with the number
+// first, "(2) 关闭提示", where a taskbar that cuts long titles still shows it.
+QString Titled(const QString& title);
+// The windows' title: the product's, "(2) Solvane极速登录器" from slot 2 on.
 QString WindowTitle();
+// The client as a sentence names it: "Solvane极速登录器 (2)" from slot 2 on.
+QString ClientName();
 } // namespace ClientSlot

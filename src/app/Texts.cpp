@@ -1,5 +1,7 @@
 #include "app/Texts.h"
 
+#include "app/Words.h"
+
 #include <QRegularExpression>
 
 namespace Texts {
@@ -59,7 +61,7 @@ QString Text(int id)
     case LoginPage:
         return WebBase() + QStringLiteral("/guest/c/sv/login.php");
     case OverlayText:
-        return QStringLiteral("缓存清理中，请稍后……");
+        return QStringLiteral("缓存清理中，") + QString::fromUtf16(Words::kPleaseWait);
     case UpdateCacheName:
         return QStringLiteral("/VELTtmp");
     case PlatformFolder:

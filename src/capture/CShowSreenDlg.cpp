@@ -1,8 +1,12 @@
 #include "capture/CShowSreenDlg.h"
 
+#include "app/ClientSlot.h"
 #include "app/Texts.h"
+#include "app/Words.h"
+#include "capture/CaptureInfoBox.h"
 #include "controls/CCheckDlg.h"
 #include "controls/SkinImages.h"
+#include "controls/WindowCentring.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -23,15 +27,8 @@ Q_LOGGING_CATEGORY(lcCapture, "velquin.capture", QtWarningMsg)
 
 namespace {
 constexpr int kInfoBitmap = 156;
-const QColor kInfoFrame(191, 140, 77);
-// Light on the box's near-black ground, as its cross-hair is.
-const QColor kInfoText(243, 226, 184);
 const QColor kSelectionFrame(0, 174, 255);
 const QColor kLabelGround(57, 57, 57);
-// Text lines of the information box, below its decorated upper part.
-constexpr int kSizeLineTop = 90;
-constexpr int kColourLineTop = 105;
-constexpr int kTextLeft = 5;
 
 QScreen* ScreenUnderPointer()
 {
@@ -56,10 +53,10 @@ void FitSaveDialog(QFileDialog& dialog)
     dialog.resize(qMax(dialog.width(), 820), qMax(dialog.height(), 500));
 }
 
-// Text whose top-left corner is at `topLeft`, as a text cell is placed.
-void DrawTextAt(QPainter& painter, const QPoint& topLeft, const QString& text)
+QString SaveFilters()
 {
-    painter.drawText(QRect(topLeft, QSize(10000, 10000)), Qt::AlignLeft | Qt::AlignTop, text);
+    return QString::fromUtf16(Words::kBitmapFiles) + QStringLiteral("(*.bmp);;") +
+           QString::fromUtf16(Words::kAllFiles) + QStringLiteral("(*.*)");
 }
 } // namespace
 
@@ -67,15 +64,16 @@ CShowSreenDlg::CShowSreenDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_hIcon(LoadApplicationIcon()),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
-    setWindowTitle(QStringLiteral("%1截图").arg(Texts::Text(Texts::GameName)));
+    setWindowTitle(ClientSlot::Titled(QStringLiteral("%1截图").arg(Texts::Text(Texts::GameName))));
     setWindowIcon(m_hIcon);
     // Arial with a 14-pixel text cell.
     m_font = CreateArialFont(12);
     setFont(CreateArialFont(11));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_bmpInfo = LoadBitmapImage(kInfoBitmap);
     FreezeScreen();
+    // Drawn for the screen it shows on, as the frozen picture is.
+    m_bmpInfo = LoadBitmapImage(kInfoBitmap, m_bmpScreen.devicePixelRatio());
 }
 
 CShowSreenDlg::~CShowSreenDlg() = default;
@@ -145,22 +143,7 @@ void CShowSreenDlg::Redraw()
 
 void CShowSreenDlg::DrawInfoBox(QPainter& painter)
 {
-    const QRect box = m_selection.m_rcInfo;
-    painter.save();
-    painter.setPen(QPen(kInfoFrame, 1));
-    if (!m_bmpInfo.isNull()) {
-        painter.setBrushOrigin(box.topLeft());
-        painter.setBrush(QBrush(m_bmpInfo));
-    } else {
-        painter.setBrush(Qt::NoBrush);
-    }
-    // A 1-pixel outline on the box's own outer pixels.
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
-    painter.setFont(font());
-    painter.setPen(kInfoText);
-    DrawTextAt(painter, box.topLeft() + QPoint(kTextLeft, kSizeLineTop), m_strSize);
-    DrawTextAt(painter, box.topLeft() + QPoint(kTextLeft, kColourLineTop), m_strColour);
-    painter.restore();
+    CaptureInfoBox::Draw(painter, m_selection.m_rcInfo, m_bmpInfo, font(), m_strSize, m_strColour);
 }
 
 void CShowSreenDlg::DrawSelection(QPainter& painter)
@@ -272,12 +255,13 @@ QString CShowSreenDlg::AskSavePath()
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString proposed = QDir(folder).filePath(ProposedCaptureFileName(m_clock()));
-    QFileDialog dialog(this, QString(), proposed, QStringLiteral("保存文本(*.bmp);;所有文件(*.*)"));
+    QFileDialog dialog(this, QString(), proposed, SaveFilters());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension gets ".bmp"; a typed extension stays.
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
     FitSaveDialog(dialog);
+    CentreWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

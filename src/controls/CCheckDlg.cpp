@@ -4,6 +4,7 @@
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
+#include "platform/TaskbarHint.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -20,6 +21,8 @@ CCheckDlg::CCheckDlg(QWidget* parent)
 {
     OnInitDialog();
     CentreWhenShown(this);
+    // Part of its owner's window: no taskbar entry of its own.
+    KeepOffTaskbarWhenOwned(this);
 }
 
 CCheckDlg::~CCheckDlg()

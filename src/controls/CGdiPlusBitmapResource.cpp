@@ -2,10 +2,10 @@
 
 #include "SkinImages.h"
 
-bool CGdiPlusBitmapResource::LoadPngResource(int id)
+bool CGdiPlusBitmapResource::LoadPngResource(int id, qreal devicePixelRatio)
 {
     Clear();
-    QImage image = LoadPngImage(id);
+    QImage image = LoadPngImage(id, devicePixelRatio);
     if (image.isNull())
         return false;
     m_pGdipBitmap = std::make_unique<QImage>(std::move(image));

@@ -7,6 +7,7 @@ class CGdiPlusBitmapResource : public CGdiPlusBitmap
 {
 public:
     // Drops any earlier bitmap first; true when a usable bitmap is now held.
-    bool LoadPngResource(int id);
+    // The picture drawn for `devicePixelRatio` (see LoadPngImage).
+    bool LoadPngResource(int id, qreal devicePixelRatio = 1);
     void Clear();
 };

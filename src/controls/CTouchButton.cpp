@@ -32,14 +32,14 @@ QImage Brightened(const QImage& image)
     return out;
 }
 
-// The image at its own pixel size over the background; a larger image is cut
-// at the background's edge, a missing one leaves the plain background.
+// The image at its own 1x size over the background; a larger image is cut at
+// the background's edge, a missing one leaves the plain background.
 QPixmap Compose(const QPixmap& background, const QImage& image)
 {
     QPixmap picture = background.copy();
     if (!image.isNull()) {
         QPainter painter(&picture);
-        painter.drawImage(QRect(QPoint(0, 0), image.size()), image);
+        painter.drawImage(QRectF(QPointF(0, 0), image.deviceIndependentSize()), image);
     }
     return picture;
 }
@@ -60,9 +60,11 @@ bool CTouchButton::SetImages(quint16 normalId, quint16 hoverId, quint16 pressedI
     m_pHoverImage = std::make_unique<CGdiPlusBitmapResource>();
     m_pNormalImage = std::make_unique<CGdiPlusBitmapResource>();
     m_pPressedImage = std::make_unique<CGdiPlusBitmapResource>();
-    const bool hoverLoaded = m_pHoverImage->LoadPngResource(hoverId);
-    m_pNormalImage->LoadPngResource(normalId);
-    m_pPressedImage->LoadPngResource(pressedId);
+    // Drawn for the screen's density: a 1x picture would show its pixels.
+    const qreal ratio = devicePixelRatioF();
+    const bool hoverLoaded = m_pHoverImage->LoadPngResource(hoverId, ratio);
+    m_pNormalImage->LoadPngResource(normalId, ratio);
+    m_pPressedImage->LoadPngResource(pressedId, ratio);
     if (isVisible())
         RequestPreparation();
     return hoverLoaded;

@@ -1,5 +1,6 @@
 #include "SkinImages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -17,16 +18,40 @@ QImage LoadImageResource(const QString& path)
         return {};
     return image;
 }
+
+QImage LoadScaledResource(const QString& folder, int id, qreal devicePixelRatio)
+{
+    if (devicePixelRatio > 1) {
+        QImage fine = LoadImageResource(QStringLiteral(":/%1/%2@2x.png").arg(folder).arg(id));
+        if (!fine.isNull()) {
+            fine.setDevicePixelRatio(2);
+            if (devicePixelRatio >= 2)
+                return fine;
+            // Between 1x and 2x (1.25, 1.5): the 2x picture shrunk once, smoothly, to the
+            // screen's pixels, so that painting it is a plain copy.
+            const QSize device = (fine.deviceIndependentSize() * devicePixelRatio).toSize();
+            QImage shrunk = fine.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            shrunk.setDevicePixelRatio(devicePixelRatio);
+            return shrunk;
+        }
+    }
+    return LoadImageResource(QStringLiteral(":/%1/%2.png").arg(folder).arg(id));
+}
 } // namespace
 
-QImage LoadPngImage(int id)
+QImage LoadPngImage(int id, qreal devicePixelRatio)
 {
-    return LoadImageResource(QStringLiteral(":/png/%1.png").arg(id));
+    return LoadScaledResource(QStringLiteral("png"), id, devicePixelRatio);
 }
 
-QImage LoadBitmapImage(int id)
+QImage LoadBitmapImage(int id, qreal devicePixelRatio)
 {
-    return LoadImageResource(QStringLiteral(":/bmp/%1.png").arg(id));
+    return LoadScaledResource(QStringLiteral("bmp"), id, devicePixelRatio);
+}
+
+qreal SkinRatio(const QWidget* widget)
+{
+    return widget ? widget->devicePixelRatioF() : qApp->devicePixelRatio();
 }
 
 QIcon LoadApplicationIcon()
@@ -68,11 +93,12 @@ QFont CreateChineseFont(qreal pixelSize)
 
 QBrush ApplySkinnedBackground(QWidget& window, int id)
 {
-    const QImage background = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);
-    if (background.isNull())
+    const QImage shape = LoadBitmapImage(id).convertToFormat(QImage::Format_RGB32);
+    if (shape.isNull())
         return {};
-    const QPixmap pixmap = QPixmap::fromImage(background);
     // Pure green in the background is where the window is see-through.
-    window.setMask(pixmap.createMaskFromColor(QColor::fromRgb(0xff00ff00), Qt::MaskInColor));
-    return QBrush(pixmap);
+    window.setMask(
+        QPixmap::fromImage(shape).createMaskFromColor(QColor::fromRgb(0xff00ff00), Qt::MaskInColor));
+    const QImage background = LoadBitmapImage(id, SkinRatio(&window)).convertToFormat(QImage::Format_RGB32);
+    return QBrush(QPixmap::fromImage(background));
 }

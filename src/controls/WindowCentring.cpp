@@ -1,5 +1,7 @@
 #include "controls/WindowCentring.h"
 
+#include "app/ClientSlot.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@ constexpr int kMappedCheckMs = 100;
 constexpr int kSettleMs = 2000;
 constexpr int kMaxRecentres = 5;
 constexpr int kCentredSlack = 2;
+constexpr int kCascadeStep = 32;
 
 QRect AreaToCentreOn(const QWidget* window)
 {
@@ -30,11 +33,28 @@ QRect AreaToCentreOn(const QWidget* window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// Where the window's frame goes: centred on the area, and from the second
+// client on a step further down and right per client, so that the clients'
+// windows stand beside one another rather than one exactly over the other.
+QPoint Place(const QWidget* window, const QRect& area)
+{
+    const QSize frame = window->frameGeometry().size();
+    const QPoint centred(area.left() + (area.width() - frame.width()) / 2,
+                         area.top() + (area.height() - frame.height()) / 2);
+    const int step = kCascadeStep * (ClientSlot::Number() - 1);
+    // Past the area's edge the cascade starts again at the centred place.
+    const int roomX = qMax(1, area.right() + 1 - frame.width() - centred.x() + 1);
+    const int roomY = qMax(1, area.bottom() + 1 - frame.height() - centred.y() + 1);
+    return centred + QPoint(step % roomX, step % roomY);
+}
+
 bool IsCentred(const QWidget* window)
 {
     const QRect area = AreaToCentreOn(window);
-    const QPoint offset = window->frameGeometry().center() - area.center();
-    return area.isEmpty() || (qAbs(offset.x()) <= kCentredSlack && qAbs(offset.y()) <= kCentredSlack);
+    if (area.isEmpty())
+        return true;
+    const QPoint offset = window->frameGeometry().topLeft() - Place(window, area);
+    return qAbs(offset.x()) <= kCentredSlack && qAbs(offset.y()) <= kCentredSlack;
 }
 
 void Centre(QWidget* window)
@@ -43,9 +63,7 @@ void Centre(QWidget* window)
     if (area.isEmpty())
         return;
     // A window's position is its frame's: move() places the frame.
-    const QSize frame = window->frameGeometry().size();
-    window->move(area.left() + (area.width() - frame.width()) / 2,
-                 area.top() + (area.height() - frame.height()) / 2);
+    window->move(Place(window, area));
 }
 
 class Centring : public QObject

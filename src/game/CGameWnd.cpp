@@ -29,7 +29,7 @@ const QColor kStripEdgeColor(0x4a, 0x2e, 0x12);
 // The server button, where the deployment shows it: x = client width - this.
 constexpr int kServerButtonOffset = 435;
 
-void FillTextured(QPainter& painter, const QRect& rect, const QImage& image)
+void FillTextured(QPainter& painter, const QRectF& rect, const QImage& image)
 {
     if (image.isNull() || rect.isEmpty())
         return;
@@ -125,9 +125,7 @@ void CGameWnd::OnInitDialog(const QString& gameUrl)
     setWindowTitle(ClientSlot::WindowTitle());
     setWindowIcon(LoadApplicationIcon());
     SetUpTitleButtons();
-    m_imgTitleLeft = LoadPngImage(203);
-    m_imgTitleMid = LoadPngImage(172);
-    m_imgTitleRight = LoadPngImage(206);
+    LoadTitlePictures();
 
     m_view.setObjectName(QStringLiteral("MyWebBrowser"));
     TakeScreenAreas();
@@ -341,17 +339,32 @@ void CGameWnd::showEvent(QShowEvent* event)
         m_view.load(std::exchange(m_gameUrl, QUrl()));
 }
 
+// The strip's pictures for the screen the window is on.
+void CGameWnd::LoadTitlePictures()
+{
+    m_skinRatio = SkinRatio(this);
+    m_imgTitleLeft = LoadPngImage(203, m_skinRatio);
+    m_imgTitleMid = LoadPngImage(172, m_skinRatio);
+    m_imgTitleRight = LoadPngImage(206, m_skinRatio);
+}
+
 QImage CGameWnd::ComposeTitleStrip() const
 {
     const int w = width();
-    QImage band(qMax(w, 1), kTitleHeight, QImage::Format_ARGB32_Premultiplied);
+    // Composed in the screen's pixels, as the pictures are.
+    QImage band((QSizeF(qMax(w, 1), kTitleHeight) * m_skinRatio).toSize(),
+                QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(m_skinRatio);
     band.fill(kStripEdgeColor);
     QPainter painter(&band);
-    const int leftW = m_imgTitleLeft.width();
-    const int rightW = m_imgTitleRight.width();
-    FillTextured(painter, QRect(QPoint(0, 0), m_imgTitleLeft.size()), m_imgTitleLeft);
-    FillTextured(painter, QRect(leftW, 0, w - leftW - rightW, m_imgTitleMid.height()), m_imgTitleMid);
-    FillTextured(painter, QRect(QPoint(w - rightW, 0), m_imgTitleRight.size()), m_imgTitleRight);
+    const QSizeF left = m_imgTitleLeft.deviceIndependentSize();
+    const QSizeF right = m_imgTitleRight.deviceIndependentSize();
+    FillTextured(painter, QRectF(QPointF(0, 0), left), m_imgTitleLeft);
+    FillTextured(painter,
+                 QRectF(left.width(), 0, w - left.width() - right.width(),
+                        m_imgTitleMid.deviceIndependentSize().height()),
+                 m_imgTitleMid);
+    FillTextured(painter, QRectF(QPointF(w - right.width(), 0), right), m_imgTitleRight);
     return band;
 }
 
@@ -359,6 +372,8 @@ void CGameWnd::paintEvent(QPaintEvent*)
 {
     if (!m_placement.ShowsTitleStrip())
         return;
+    if (!qFuzzyCompare(m_skinRatio, SkinRatio(this)))
+        LoadTitlePictures();
     QPainter painter(this);
     painter.drawImage(0, 0, ComposeTitleStrip());
 }

@@ -72,6 +72,7 @@ private:
     void Minimize();
     void ComeBack();
     void OnEscape();
+    void LoadTitlePictures();
     QImage ComposeTitleStrip() const;
     // The work area and the screen, for the placement.
     void TakeScreenAreas();
@@ -95,6 +96,7 @@ private:
     QImage m_imgTitleLeft;
     QImage m_imgTitleMid;
     QImage m_imgTitleRight;
+    qreal m_skinRatio = 1;
     GameCommands* m_pCommands = nullptr;
     // Escape leaves full screen, also with the focus in the page; otherwise the
     // page has the key.

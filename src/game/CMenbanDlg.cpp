@@ -26,11 +26,12 @@ CMenbanDlg::~CMenbanDlg() = default;
 
 void CMenbanDlg::OnInitDialog()
 {
-    m_imgShade = LoadPngImage(275);
-    m_imgFrame1 = LoadPngImage(276);
-    m_imgFrame2 = LoadPngImage(277);
-    m_imgFrame3 = LoadPngImage(278);
-    m_imgFrame4 = LoadPngImage(279);
+    const qreal ratio = SkinRatio(this);
+    m_imgShade = LoadPngImage(275, ratio);
+    m_imgFrame1 = LoadPngImage(276, ratio);
+    m_imgFrame2 = LoadPngImage(277, ratio);
+    m_imgFrame3 = LoadPngImage(278, ratio);
+    m_imgFrame4 = LoadPngImage(279, ratio);
     m_pCurFrame = &m_imgFrame1;
     m_nFrame = 1;
     setWindowOpacity(kAlpha / 255.0);
@@ -55,7 +56,7 @@ void CMenbanDlg::StopAnimation()
 
 QRect CMenbanDlg::FrameRect(const QSize& clientSize) const
 {
-    const QSize frame = m_pCurFrame ? m_pCurFrame->size() : QSize();
+    const QSize frame = m_pCurFrame ? m_pCurFrame->deviceIndependentSize().toSize() : QSize();
     const int left = (clientSize.width() - frame.width()) / 2;
     const int top = (clientSize.height() - frame.height()) / 2 - kFrameLift;
     return QRect(QPoint(left, top), frame);
@@ -76,13 +77,16 @@ void CMenbanDlg::timerEvent(QTimerEvent* event)
 void CMenbanDlg::paintEvent(QPaintEvent*)
 {
     const QSize client = size();
-    QImage offscreen(client, QImage::Format_RGB32);
+    // In the screen's pixels, so that the text is drawn as sharp as the screen shows it.
+    const qreal ratio = devicePixelRatioF();
+    QImage offscreen((QSizeF(client) * ratio).toSize(), QImage::Format_RGB32);
+    offscreen.setDevicePixelRatio(ratio);
     offscreen.fill(Qt::white);
     {
         QPainter painter(&offscreen);
         // One semi-transparent black pixel tiled over white: a uniform dark grey.
         if (!m_imgShade.isNull())
-            painter.fillRect(offscreen.rect(), QBrush(m_imgShade));
+            painter.fillRect(QRect(QPoint(0, 0), client), QBrush(m_imgShade));
         if (m_pCurFrame && !m_pCurFrame->isNull())
             painter.drawImage(FrameRect(client).topLeft(), *m_pCurFrame);
         painter.setFont(CreateChineseFont(kFontPixels));

@@ -6,7 +6,7 @@
 
 // The shading overlay: a dark, translucent pop-up over the game window while
 // the cache is cleaned, with a four-frame animation 40 pixels above the middle
-// and "缓存清理中，请稍后……" centred below it. The frame counter is not reset
+// and "缓存清理中，请稍候……" centred below it. The frame counter is not reset
 // between runs, so a later run continues the cycle.
 class CMenbanDlg : public QDialog
 {

@@ -13,6 +13,14 @@ constexpr int kSiteHeight = 26;
 constexpr int kCleanHeight = 24;
 // Where the background's second row starts: extra rows repeat it.
 constexpr int kLowerRowTop = 26;
+
+// The part of a picture (drawn for any pixel ratio) at `area`, in 1x pixels.
+QImage Part(const QImage& image, const QRect& area)
+{
+    const qreal ratio = image.devicePixelRatio();
+    return image.copy(QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+}
+
 // The entries' dark words on the wood.
 const QColor kWordsColor(0x3b, 0x24, 0x09);
 constexpr int kWordsPixelSize = 12;
@@ -56,7 +64,7 @@ void CMenuMoreSetDlg::OnInitDialog()
     // Not reachable in the standard menu; a deployment may add them as rows.
     m_btnCapture.hide();
     m_btnSettings.hide();
-    m_imgBack = LoadPngImage(239);
+    m_imgBack = LoadPngImage(239, SkinRatio(this));
     setFixedSize(kWidth, kBaseHeight);
 }
 
@@ -168,21 +176,23 @@ void CMenuMoreSetDlg::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_imgBack.isNull())
         return;
-    const int frameBottom = m_imgBack.height() - 1;
-    if (height() <= m_imgBack.height()) {
+    const QSize picture = m_imgBack.deviceIndependentSize().toSize();
+    const int frameBottom = picture.height() - 1;
+    if (height() <= picture.height()) {
         painter.drawImage(0, 0, m_imgBack);
         return;
     }
     // Added rows: the wood of the lower row runs on below the picture (without
     // its bottom frame line), each added row gets the separator above it, and
     // the frame line closes the menu at its own bottom edge.
-    const int w = m_imgBack.width();
-    painter.drawImage(QPoint(0, 0), m_imgBack, QRect(0, 0, w, frameBottom));
-    const QImage wood = m_imgBack.copy(0, kLowerRowTop + 1, w, frameBottom - kLowerRowTop - 1);
-    for (int y = frameBottom; y < height() - 1 && !wood.isNull(); y += wood.height())
+    const int w = picture.width();
+    painter.drawImage(0, 0, Part(m_imgBack, QRect(0, 0, w, frameBottom)));
+    const int woodHeight = frameBottom - kLowerRowTop - 1;
+    const QImage wood = Part(m_imgBack, QRect(0, kLowerRowTop + 1, w, woodHeight));
+    for (int y = frameBottom; y < height() - 1 && woodHeight > 0; y += woodHeight)
         painter.drawImage(0, y, wood);
-    const QImage separator = m_imgBack.copy(0, kLowerRowTop - 1, w, 2);
+    const QImage separator = Part(m_imgBack, QRect(0, kLowerRowTop - 1, w, 2));
     for (qsizetype i = 2; i < m_rows.size(); ++i)
         painter.drawImage(0, m_rows[i].widget->y() - 1, separator);
-    painter.drawImage(QPoint(0, height() - 1), m_imgBack, QRect(0, frameBottom, w, 1));
+    painter.drawImage(0, height() - 1, Part(m_imgBack, QRect(0, frameBottom, w, 1)));
 }

@@ -1,5 +1,6 @@
 #include "game/GameTray.h"
 
+#include "app/Words.h"
 #include "platform/StatusNotifierHost.h"
 
 #include <QCursor>
@@ -13,16 +14,16 @@ GameTray::GameTray(const QIcon& icon, const QString& toolTip, QObject* parent)
     m_pIcon->setToolTip(toolTip);
     const struct
     {
-        const char* text;
+        QString text;
         int id;
     } items[] = {
-        {"隐藏/显示(F10)", ToggleCommand},
-        {"清理缓存", CleanCacheCommand},
-        {"退出", ExitCommand},
+        {Words::WithKey(Words::kHideShow, QStringLiteral("F10")), ToggleCommand},
+        {QString::fromUtf16(Words::kClearCache), CleanCacheCommand},
+        {QString::fromUtf16(Words::kExit), ExitCommand},
     };
     for (const auto& item : items) {
         const int id = item.id;
-        connect(m_pMenu->addAction(QString::fromUtf8(item.text)), &QAction::triggered, this,
+        connect(m_pMenu->addAction(item.text), &QAction::triggered, this,
                 [this, id] { Q_EMIT CommandChosen(id); });
     }
     // In an X tray the menu is opened by hand rather than as the icon's

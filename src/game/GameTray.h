@@ -17,7 +17,7 @@ class GameTray : public QObject
 public:
     enum Command
     {
-        ToggleCommand = 32775, // "隐藏/显示(F10)"
+        ToggleCommand = 32775, // "隐藏/显示（F10）"
         CleanCacheCommand = 32776,
         ExitCommand = 32777,
     };

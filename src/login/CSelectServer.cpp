@@ -9,6 +9,7 @@
 #include "controls/WindowDrag.h"
 #include "login/ChineseTranslations.h"
 #include "login/WebFormServer.h"
+#include "platform/TaskbarHint.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -25,6 +26,8 @@ CSelectServer::CSelectServer(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     InstallChineseTranslations();
     OnInitDialog();
     CentreWhenShown(this);
+    // Part of its owner's window: no taskbar entry of its own.
+    KeepOffTaskbarWhenOwned(this);
     // Bare background drags the window, as a caption would.
     new WindowDrag(this);
 }

@@ -28,6 +28,23 @@ public:
         return texts.value(QByteArray(sourceText));
     }
 };
+
+// Where the toolkit's catalogue says another word than the client does: asked
+// before the catalogue. Players know a file's size as 大小, not 体积.
+class ClientWords : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "QFileSystemModel") == 0 && qstrcmp(sourceText, "Size") == 0)
+            return QStringLiteral("大小");
+        return {};
+    }
+};
 } // namespace
 
 bool InstallChineseTranslations()
@@ -43,6 +60,8 @@ bool InstallChineseTranslations()
         delete translator;
         return false;
     }
+    // Installed last, so asked first.
+    QCoreApplication::installTranslator(new ClientWords(QCoreApplication::instance()));
     s_installed = true;
     return true;
 }

@@ -1,6 +1,8 @@
 #include "platform/TaskbarHint.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QObject>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -18,7 +20,31 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
+
+class OwnedWindowHint : public QObject
+{
+public:
+    explicit OwnedWindowHint(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    // The show event comes before the window is mapped, when the window
+    // manager reads the hint.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && m_window->parentWidget())
+            KeepOffTaskbar(m_window);
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
 } // namespace
+
+void KeepOffTaskbarWhenOwned(QWidget* window)
+{
+    window->installEventFilter(new OwnedWindowHint(window));
+}
 
 void KeepOffTaskbar(QWidget* window)
 {

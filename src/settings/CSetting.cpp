@@ -1,9 +1,11 @@
 #include "settings/CSetting.h"
 
+#include "app/ClientSlot.h"
 #include "app/Texts.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
 #include "controls/WindowDrag.h"
+#include "platform/TaskbarHint.h"
 #include "settings/KeyEventCapture.h"
 #include "settings/WebFormSetting.h"
 
@@ -22,6 +24,8 @@ CSetting::CSetting(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
 {
     OnInitDialog();
     CentreWhenShown(this);
+    // Part of its owner's window: no taskbar entry of its own.
+    KeepOffTaskbarWhenOwned(this);
     // Any bare point drags the window, as a caption would.
     new WindowDrag(this);
     // Every key of this window passes here first, the page's included.
@@ -35,7 +39,7 @@ CSetting::~CSetting()
 
 void CSetting::OnInitDialog()
 {
-    setWindowTitle(QString());
+    setWindowTitle(ClientSlot::WindowTitle());
     setWindowOpacity(kOpacity);
     setFixedSize(kSize);
     m_brush = ApplySkinnedBackground(*this, kBackgroundBitmap);

@@ -1,8 +1,10 @@
 #include "update/UpdateProgressDlg.h"
 
 #include "app/ClientSlot.h"
+#include "app/Words.h"
 #include "controls/SkinImages.h"
 #include "controls/WindowCentring.h"
+#include "platform/TaskbarHint.h"
 #include "update/DownloadProgress.h"
 
 #include <QPainter>
@@ -42,6 +44,8 @@ UpdateProgressDlg::UpdateProgressDlg(QWidget* parent)
 
     SetProgress(0, 0);
     CentreWhenShown(this);
+    // Part of its owner's window: no taskbar entry of its own.
+    KeepOffTaskbarWhenOwned(this);
 }
 
 UpdateProgressDlg::~UpdateProgressDlg()
@@ -52,7 +56,7 @@ UpdateProgressDlg::~UpdateProgressDlg()
 
 QString UpdateProgressDlg::WaitText()
 {
-    return QStringLiteral("正在下载新版本，请稍候……");
+    return QStringLiteral("正在下载新版本，") + QString::fromUtf16(Words::kPleaseWait);
 }
 
 void UpdateProgressDlg::SetProgress(qint64 received, qint64 total)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -308,6 +309,9 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
                                : QDir::homePath();
     ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("存档")));
     QString folderType;
+    QString sizeColumn;
+    QStringList halfWidthLabels;
+    QPoint offCentre;
     QList<int> cutColumns;
     int placesWidth = 0;
     int placesNeed = 0;
@@ -340,6 +344,19 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
         (void)QTest::qWaitFor(
             [&] { return !row.siblingAtColumn(2).data().toString().isEmpty() && cut().isEmpty(); }, kWaitMs);
         folderType = row.siblingAtColumn(2).data().toString();
+        sizeColumn = view->model()->headerData(1, Qt::Horizontal).toString();
+        for (const QLabel* label : files->findChildren<QLabel*>()) {
+            if (label->text().endsWith(u':'))
+                halfWidthLabels << label->text();
+        }
+        // Centred on the screen as the client's other dialogs are, once placed.
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+        (void)QTest::qWaitFor(
+            [&] {
+                offCentre = files->frameGeometry().center() - screenCentre;
+                return offCentre.manhattanLength() <= 2;
+            },
+            kWaitMs);
         cutColumns = cut();
         placesWidth = places->viewport()->width();
         placesNeed = places->sizeHintForColumn(0);
@@ -362,7 +379,11 @@ TEST_F(CaptureOverlayTest, OkOffersTheTimedNameAndWritesBmpWhateverTheExtension)
     ASSERT_TRUE(DoubleClick());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWaitMs));
     EXPECT_EQ(proposed, "202615879.bmp");
-    EXPECT_EQ(filters, QStringList({"保存文本(*.bmp)", "所有文件(*.*)"}));
+    EXPECT_EQ(filters, QStringList({"位图文件(*.bmp)", "所有文件(*.*)"}));
+    EXPECT_EQ(sizeColumn, QStringLiteral("大小"));
+    EXPECT_TRUE(halfWidthLabels.isEmpty()) << halfWidthLabels.join(u' ').toStdString();
+    EXPECT_LE(offCentre.manhattanLength(), 2)
+        << "off the screen's centre by " << offCentre.x() << "," << offCentre.y();
     EXPECT_EQ(replaceAsked, 1);
     EXPECT_EQ(folderType, QStringLiteral("文件夹"));
     EXPECT_TRUE(cutColumns.isEmpty()) << "columns shown cut: " << cutColumns.size();

@@ -94,7 +94,7 @@ TEST_F(GameTrayTest, RightClickOpensTheMenuLeftOfThePointer)
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"隐藏/显示(F10)", "清理缓存", "退出"}));
+    EXPECT_EQ(texts, (QStringList{"隐藏/显示（F10）", "清除缓存", "退出"}));
 
     // The first item hides the window, and chosen again shows it.
     const QRect first = menu->actionGeometry(menu->actions().first());

@@ -366,7 +366,7 @@ xcb_window_t PlayerSession::WaitForExitQuestion()
     xcb_window_t box = 0;
     WaitFor([&] {
         box = FindVisibleWindow([](xcb_window_t w) {
-                  return View().Name(w) == QStringLiteral("关闭提示");
+                  return View().Name(w).endsWith(QStringLiteral("关闭提示"));
               }).value_or(0);
         return box != 0 || !Client().IsRunning();
     });

@@ -28,6 +28,8 @@ public:
     // The web engine's first start, more so in the sanitized build.
     static constexpr int kStartTimeoutMs = 90000;
     static inline const QString kTitle = QStringLiteral("Solvane极速登录器");
+    // A player's second client: its number first, where a taskbar that cuts titles shows it.
+    static inline const QString kSecondTitle = QStringLiteral("(2) Solvane极速登录器");
     static inline const QString kClientClass = QStringLiteral("velquin");
     static constexpr QSize kLoginSize{640, 414};
     // The demo platform's log line of a request for the game page.
@@ -133,7 +135,8 @@ protected:
     // goes, the client stays, and the window comes back where it was.
     void HideByButtonThenShowFromTray();
 
-    // The visible exit question "关闭提示", 0 when none shows within the time-out.
+    // The visible exit question "关闭提示" ("(2) 关闭提示" of a second client), 0
+    // when none shows within the time-out.
     xcb_window_t WaitForExitQuestion();
     // Clicks Yes or No on it.
     void AnswerQuestion(xcb_window_t box, Answer answer);

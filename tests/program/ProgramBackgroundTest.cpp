@@ -102,7 +102,7 @@ TEST_F(ProgramBackgroundTest, AMinimisedSecondClientStaysMinimisedThroughTheBoss
 {
     ASSERT_NO_FATAL_FAILURE(PlayGame());
     const xcb_window_t first = GameWindow();
-    const QString secondTitle = kTitle + QStringLiteral(" (2)");
+    const QString secondTitle = kSecondTitle;
     ClientProcess other;
     other.ShareHome(Client());
     ASSERT_TRUE(other.Start(Desktop().Display(), Platform().BaseUrl()));

@@ -116,13 +116,13 @@ TEST_F(ProgramBareTest, TrayMenuOpensLeftOfThePointerAndEachItemWorks)
     ASSERT_NO_FATAL_FAILURE(OpenTrayMenu(&menu, &pointer));
     EXPECT_NEAR(View().Geometry(menu).x(), pointer.x() - 130, 2);
 
-    // 隐藏/显示(F10) hides, and chosen again shows.
+    // 隐藏/显示（F10） hides, and chosen again shows.
     ASSERT_NO_FATAL_FAILURE(PickTrayMenuItem(0, menu));
-    ASSERT_NO_FATAL_FAILURE(ExpectHiddenAndRunning("隐藏/显示(F10)"));
+    ASSERT_NO_FATAL_FAILURE(ExpectHiddenAndRunning("隐藏/显示（F10）"));
     ASSERT_NO_FATAL_FAILURE(PickTrayMenuItem(0));
-    ExpectShownAgain("隐藏/显示(F10) again", restored);
+    ExpectShownAgain("隐藏/显示（F10） again", restored);
 
-    // 清理缓存 shades the window while it works, then the shade goes.
+    // 清除缓存 shades the window while it works, then the shade goes.
     ASSERT_NO_FATAL_FAILURE(FillCache(30000));
     ASSERT_NO_FATAL_FAILURE(PickTrayMenuItem(1));
     EXPECT_TRUE(WaitFor([&] { return ShadeShownOver(restored); })) << "no shade over the window";

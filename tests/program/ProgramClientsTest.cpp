@@ -377,7 +377,7 @@ TEST_F(ProgramClientsTest, EachRunningClientHasAProfileOfItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(StartClient());
     ASSERT_NE(WaitForLoginWindow(), 0u) << Describe();
-    const QString second = kTitle + QStringLiteral(" (2)");
+    const QString second = kSecondTitle;
 
     ClientProcess other;
     ASSERT_TRUE(StartBeside(other));
@@ -408,7 +408,7 @@ TEST_F(ProgramClientsTest, TheBossKeyActsOnEveryClient)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
     const xcb_window_t first = GameWindow();
-    const QString secondTitle = kTitle + QStringLiteral(" (2)");
+    const QString secondTitle = kSecondTitle;
     ClientProcess other;
     ASSERT_TRUE(StartBeside(other));
     const xcb_window_t second = LogInAs(secondTitle);
@@ -465,7 +465,7 @@ TEST_F(ProgramClientsTest, AnotherUsersSocketsAreNeitherFollowedNorObeyed)
     const xcb_window_t firstGame = GameWindow();
     ClientProcess other;
     ASSERT_TRUE(StartBeside(other, player));
-    const xcb_window_t second = LogInAs(kTitle + QStringLiteral(" (2)"));
+    const xcb_window_t second = LogInAs(kSecondTitle);
     ASSERT_NE(second, 0u) << other.OutputTail().toStdString();
 
     const auto shown = [&] {
@@ -582,7 +582,7 @@ TEST_F(ProgramClientsTest, EachClientKeepsItsOwnAccount)
     ASSERT_NO_FATAL_FAILURE(RestartPlatform({}));
     ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
     ASSERT_TRUE(WaitForReports(1));
-    const QString secondTitle = kTitle + QStringLiteral(" (2)");
+    const QString secondTitle = kSecondTitle;
     ClientProcess second;
     ASSERT_TRUE(StartBeside(second));
     ASSERT_NE(LogInAs(secondTitle), 0u) << second.OutputTail().toStdString();
@@ -624,9 +624,8 @@ TEST_F(ProgramClientsTest, TwoClientsStartedAtOnceOnAFreshHomeBothComeUp)
     second.ShareHome(first);
     ASSERT_NO_FATAL_FAILURE(StartClient());
     ASSERT_TRUE(second.Start(Desktop().Display(), Platform().BaseUrl()));
-    EXPECT_TRUE(WaitFor(
-        [&] { return LoginWindowTitled(kTitle) && LoginWindowTitled(kTitle + QStringLiteral(" (2)")); },
-        kStartTimeoutMs))
+    EXPECT_TRUE(WaitFor([&] { return LoginWindowTitled(kTitle) && LoginWindowTitled(kSecondTitle); },
+                        kStartTimeoutMs))
         << Describe() << second.OutputTail().toStdString();
 
     const QString copy = first.DataHome() + QStringLiteral("/VELT/velquin");
@@ -651,12 +650,12 @@ TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
     const xcb_window_t first = GameWindow();
     ClientProcess second;
     ASSERT_TRUE(StartBeside(second, extras));
-    const xcb_window_t secondGame = LogInAs(kTitle + QStringLiteral(" (2)"));
+    const xcb_window_t secondGame = LogInAs(kSecondTitle);
     ASSERT_NE(secondGame, 0u);
 
     const xcb_window_t firstSettings = OpenSettings(first);
     ASSERT_NE(firstSettings, 0u) << Describe();
-    // Moved aside, as a player would drag it, since the second opens at the same place.
+    // Moved aside, as a player would drag it, since the second opens over most of it.
     // Without a compositor, a window shows what was on the screen before until
     // it has painted, and the pages are read from the screen: the second page
     // is looked for once the first is no longer seen there. A window moved
@@ -680,5 +679,133 @@ TEST_F(ProgramClientsTest, TwoSettingsWindowsSaveWithoutUndoingEachOther)
         TestEnvironment::ReadFile(Client().DataHome() + QStringLiteral("/VELT/res/systemset.ini"));
     EXPECT_TRUE(settings.contains("soundoff=1") && settings.contains("autologin=1"))
         << settings.toStdString();
+}
+// Under openbox with a tint2 panel, whose taskbar cuts long titles.
+class ProgramClientsPanelTest : public ProgramClientsTest
+{
+public:
+    static void SetUpTestSuite() { StartDesktop(PrivateDesktop::Kind::Openbox); }
+    static void TearDownTestSuite() { StopDesktop(); }
+
+protected:
+    // Brings game window `game` (with its own windows) above the other client's
+    // game window `other`, as a click on its taskbar entry does.
+    bool BringForward(xcb_window_t game, xcb_window_t other)
+    {
+        return WaitFor([&] {
+            Desktop().Xdo({QStringLiteral("windowactivate"), QString::number(game)});
+            return WaitFor(
+                [&] {
+                    const QList<quint32> order = View().Numbers(View().Root(), "_NET_CLIENT_LIST_STACKING");
+                    return order.indexOf(game) > order.indexOf(other);
+                },
+                2000);
+        });
+    }
+
+    // The server button of game window `game`'s strip (where the deployment
+    // shows it: 58 x 30, 435 from the right edge); the server window that opens.
+    xcb_window_t OpenServers(xcb_window_t game, const QList<xcb_window_t>& openBefore)
+    {
+        const QRect window = View().Geometry(game);
+        const QPoint button(window.right() + 1 - 435 + 29, window.y() + 15);
+        const auto opened = [&] {
+            return AnyVisible([&](xcb_window_t w) {
+                return !openBefore.contains(w) && View().Geometry(w).size() == QSize(430, 414);
+            });
+        };
+        xcb_window_t servers = 0;
+        WaitFor([&] {
+            Desktop().Click(button);
+            return WaitFor([&] { return (servers = opened()) != 0; }, 3000);
+        });
+        return servers;
+    }
+
+    // 关闭 on the game window in front: its exit question, titled `title`.
+    xcb_window_t AskToExit(const QString& title)
+    {
+        xcb_window_t question = 0;
+        WaitFor([&] {
+            Desktop().Click(TitleButtonCentre(TitleButton::Close));
+            return WaitFor(
+                [&] {
+                    return (question = AnyVisible([&](xcb_window_t w) { return View().Name(w) == title; }));
+                },
+                3000);
+        });
+        return question;
+    }
+
+    std::string Entries(const QList<xcb_window_t>& entries)
+    {
+        QStringList names;
+        for (const xcb_window_t entry : entries)
+            names << QStringLiteral("\"%1\"").arg(View().Name(entry));
+        return names.join(QStringLiteral(", ")).toStdString();
+    }
+};
+
+// Two clients, each with its settings window, its server window and its exit
+// question open: the taskbar shows one entry per client, and the second's
+// number shows where the panel cuts its title. The second client's windows
+// stand beside the first's; the questions can be closed, not minimised.
+TEST_F(ProgramClientsPanelTest, OneTaskbarEntryPerClientWhateverIsOpen)
+{
+    ClientProcess::Options extras;
+    extras.extras = true;
+    ASSERT_NO_FATAL_FAILURE(StartClient(extras));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    const xcb_window_t first = GameWindow();
+    ClientProcess second;
+    ASSERT_TRUE(StartBeside(second, extras));
+    const xcb_window_t secondGame = LogInAs(kSecondTitle);
+    ASSERT_NE(secondGame, 0u) << second.OutputTail().toStdString();
+
+    QList<xcb_window_t> open;
+    for (const xcb_window_t game : {first, secondGame}) {
+        ASSERT_TRUE(BringForward(game, game == first ? secondGame : first)) << Describe();
+        const xcb_window_t settings = OpenSettings(game, open.value(0));
+        ASSERT_NE(settings, 0u) << Describe();
+        ASSERT_EQ(View().Name(settings), View().Name(game)) << "the settings of the other client opened";
+        open << settings;
+        const xcb_window_t servers = OpenServers(game, open);
+        ASSERT_NE(servers, 0u) << Describe();
+        open << servers;
+    }
+    EXPECT_NE(View().Geometry(open[0]).topLeft(), View().Geometry(open[2]).topLeft())
+        << "the second client's settings window opened over the first's";
+    ASSERT_TRUE(BringForward(first, secondGame)) << Describe();
+    const xcb_window_t firstQuestion = AskToExit(QStringLiteral("关闭提示"));
+    ASSERT_NE(firstQuestion, 0u) << Describe();
+    ASSERT_TRUE(BringForward(secondGame, first)) << Describe();
+    const xcb_window_t secondQuestion = AskToExit(QStringLiteral("(2) 关闭提示"));
+    ASSERT_NE(secondQuestion, 0u) << Describe();
+
+    QList<xcb_window_t> entries;
+    EXPECT_TRUE(WaitFor([&] {
+        entries = Desktop().TaskbarEntries();
+        return entries.size() == 2 && entries.contains(first) && entries.contains(secondGame);
+    })) << "taskbar entries: "
+        << Entries(entries);
+    // tint2 cuts "(2) Solvane极速登录器" to about its first ten characters.
+    EXPECT_EQ(View().Name(first), kTitle);
+    EXPECT_TRUE(View().Name(secondGame).left(8).contains(QStringLiteral("(2)")))
+        << View().Name(secondGame).toStdString();
+    for (const xcb_window_t question : {firstQuestion, secondQuestion}) {
+        // Openbox keeps a minimise button on every dialog whatever it asks
+        // ("dont let mwm hints kill any buttons"); the question asks other
+        // window managers for its close button alone, and openbox gives it no
+        // maximise button.
+        const QStringList actions =
+            View().AtomNames(question, "_NET_WM_ALLOWED_ACTIONS").value_or(QStringList());
+        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")) &&
+                    !actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ")))
+            << actions.join(u' ').toStdString();
+        // Motif hints: flags, functions (resize 2, move 4, minimise 8, maximise 16, close 32).
+        const QList<quint32> motif = View().Numbers(question, "_MOTIF_WM_HINTS");
+        ASSERT_GE(motif.size(), 2);
+        EXPECT_TRUE((motif[0] & 1) && (motif[1] & 32) && !(motif[1] & (1 | 8 | 16))) << motif[1];
+    }
 }
 } // namespace

@@ -115,8 +115,7 @@ TEST_F(ProgramWaylandTest, OnePortalKeyHidesAndShowsEveryClient)
     ASSERT_FALSE(Services().WaitForLine(QStringLiteral("Item "), kTimeoutMs).isEmpty()) << Said();
     ASSERT_FALSE(Services().WaitForLine(QStringLiteral("Item "), kTimeoutMs).isEmpty()) << Said();
     ASSERT_TRUE(Services().Do(QStringLiteral("tooltip"), kTimeoutMs)) << Said();
-    EXPECT_TRUE(Services().Lines().contains(QStringLiteral("ToolTip ") + kTitle + QStringLiteral(" (2)")))
-        << Said();
+    EXPECT_TRUE(Services().Lines().contains(QStringLiteral("ToolTip ") + kSecondTitle)) << Said();
 
     ASSERT_TRUE(Services().Do(QStringLiteral("activate screentoggle"), kTimeoutMs));
     EXPECT_TRUE(WaitFor([&] { return !View().IsViewable(first) && !View().IsViewable(second); })) << Said();
@@ -190,14 +189,14 @@ TEST_F(ProgramWaylandTest, TheTrayIsAStatusNotifierItem)
     ASSERT_TRUE(Services().Do(QStringLiteral("click"), kTimeoutMs)) << Said();
     EXPECT_TRUE(WaitFor([&] { return GameViewable() && StripShown(); })) << "Activate: " << Said();
 
-    const QString toggle = QStringLiteral("menu 隐藏/显示(F10)");
+    const QString toggle = QStringLiteral("menu 隐藏/显示（F10）");
     ASSERT_TRUE(Services().Do(toggle, kTimeoutMs)) << Said();
     EXPECT_TRUE(WaitFor([&] { return !GameViewable(); })) << Said();
     ASSERT_TRUE(Services().Do(toggle, kTimeoutMs)) << Said();
     EXPECT_TRUE(WaitFor([&] { return GameViewable() && StripShown(); })) << Said();
 
     ASSERT_NO_FATAL_FAILURE(FillCache(200));
-    ASSERT_TRUE(Services().Do(QStringLiteral("menu 清理缓存"), kTimeoutMs)) << Said();
+    ASSERT_TRUE(Services().Do(QStringLiteral("menu 清除缓存"), kTimeoutMs)) << Said();
     EXPECT_TRUE(WaitFor([&] { return !QDir(Client().CacheFolder() + QStringLiteral("/filler")).exists(); }))
         << "the cache was not emptied: " << Said();
 

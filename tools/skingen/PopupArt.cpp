@@ -1,6 +1,8 @@
 // The more-functions drop-down and the shading overlay of the game window.
 #include "SkinArt.h"
 
+#include "app/Words.h"
+
 #include <QPainterPath>
 #include <QtMath>
 
@@ -60,8 +62,8 @@ QImage MenuItem(int width, int height, const QString& words, bool hover)
 
 QImage ShadePixel()
 {
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(0, 0, 0, 230));
+    QImage image = NewImage(1, 1);
+    image.fill(QColor(0, 0, 0, 230));
     return image;
 }
 
@@ -86,8 +88,8 @@ void AddPopupPictures(QList<SkinPicture>& out)
     out.append({PngPath(239), MenuBackground()});
     out.append({PngPath(248), MenuItem(79, 26, QStringLiteral("游戏官网"), false)});
     out.append({PngPath(249), MenuItem(79, 26, QStringLiteral("游戏官网"), true)});
-    out.append({PngPath(252), MenuItem(79, 24, QStringLiteral("清除缓存"), false)});
-    out.append({PngPath(253), MenuItem(79, 23, QStringLiteral("清除缓存"), true)});
+    out.append({PngPath(252), MenuItem(79, 24, QString::fromUtf16(Words::kClearCache), false)});
+    out.append({PngPath(253), MenuItem(79, 23, QString::fromUtf16(Words::kClearCache), true)});
     out.append({PngPath(294), MenuItem(79, 24, QStringLiteral("系统设置"), false)});
     out.append({PngPath(295), MenuItem(79, 24, QStringLiteral("系统设置"), true)});
     // The screen capture entry, a row that a deployment may add.

@@ -15,16 +15,37 @@ QString BmpPath(int id)
     return QStringLiteral("bmp/%1.png").arg(id);
 }
 
+namespace {
+int s_scale = 1;
+
+QImage NewScaledImage(int width, int height, QImage::Format format)
+{
+    QImage image(width * s_scale, height * s_scale, format);
+    image.setDevicePixelRatio(s_scale);
+    return image;
+}
+} // namespace
+
+void SetScale(int scale)
+{
+    s_scale = qMax(1, scale);
+}
+
+int Scale()
+{
+    return s_scale;
+}
+
 QImage NewImage(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewScaledImage(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
 QImage NewOpaqueImage(int width, int height, const QColor& fill)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewScaledImage(width, height, QImage::Format_RGB32);
     image.fill(fill);
     return image;
 }

@@ -30,7 +30,14 @@ namespace SkinArt {
 QString PngPath(int id);
 QString BmpPath(int id);
 
-// A fully transparent picture with alpha.
+// The scale the pictures are drawn at: 1, or 2 for screens of twice the
+// density. Every picture is drawn afresh at each scale, never enlarged.
+void SetScale(int scale);
+int Scale();
+
+// A fully transparent picture with alpha, `width` x `height` in pixels of the
+// 1x picture; it holds that many times Scale() pixels, and painters on it
+// draw in 1x coordinates.
 QImage NewImage(int width, int height);
 // An opaque picture for window backgrounds (saved without alpha).
 QImage NewOpaqueImage(int width, int height, const QColor& fill);

@@ -177,7 +177,7 @@ QImage ConfirmButton(const QString& label, ButtonState state)
     return image;
 }
 
-// The capture's information box; its two text lines go at y 90 and 105.
+// The capture's information box; its two text lines go below the separator.
 QImage CaptureInfoBackground()
 {
     QImage image = NewOpaqueImage(111, 120, QColor(0x1c, 0x15, 0x10));
