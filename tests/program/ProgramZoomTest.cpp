@@ -224,8 +224,7 @@ TEST_F(ProgramZoomTest, TheZoomStaysWithItsSlot)
             if (Platform().CountRequests(kGamePageRequest) > requests)
                 return true;
             const std::optional<xcb_window_t> login = FindVisibleWindow([](xcb_window_t w) {
-                return View().Name(w).endsWith(QStringLiteral("(2)")) &&
-                       View().Geometry(w).size() == kLoginSize;
+                return View().Name(w) == kSecondTitle && View().Geometry(w).size() == kLoginSize;
             });
             if (login)
                 Desktop().Click(View().Geometry(*login).topLeft() + QPoint(16 + 462, 18 + 242));
