@@ -106,6 +106,16 @@ const char kPageWatchScript[] = R"JS(
 })();
 )JS";
 
+// Without a listener that may cancel it, newer engines hand a wheel to the page
+// without waiting: late (at the next frame, which an idle page may never draw)
+// and, within a scroll sequence, as one the page can no longer cancel. This one,
+// there before the first frame, keeps every wheel one the page may cancel and
+// the watch above learns of in time.
+const char kWheelWaitScript[] = R"JS(
+if (window === window.top)
+    window.addEventListener('wheel', function () {}, {passive: false});
+)JS";
+
 QString ReadChannelLibrary()
 {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -194,6 +204,13 @@ void CMyHtmlView::InstallPageWatch()
     script.setRunsOnSubFrames(true);
     script.setSourceCode(library + QString::fromLatin1(kPageWatchScript).arg(kSinkName));
     page()->scripts().insert(script);
+
+    QWebEngineScript wheelWait;
+    wheelWait.setName(QStringLiteral("velquin-wheel-wait"));
+    wheelWait.setWorldId(QWebEngineScript::ApplicationWorld);
+    wheelWait.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    wheelWait.setSourceCode(QString::fromLatin1(kWheelWaitScript));
+    page()->scripts().insert(wheelWait);
 }
 
 // The page's input arrives at a child widget that WebEngine creates, and
